@@ -18,17 +18,16 @@ bool IsGenericEnd(const std::string& Line) {
   return Line.rfind("Conversion failed!", 0) == 0;
 }
 
-std::string EndText(const std::optional<int>& ExitCode) {
+std::string EndText(const std::optional<int>& ExitCode, const std::optional<int>& Signal) {
+  if (Signal) return "编码器被信号 " + std::to_string(*Signal) + " 终止";
   if (!ExitCode) return "编码器没有正常结束";
-  if (*ExitCode > 128 && *ExitCode <= 128 + 64)
-    return "编码器被信号 " + std::to_string(*ExitCode - 128) + " 终止";
   return "编码器退出代码 " + std::to_string(*ExitCode);
 }
 
 }  // namespace
 
 std::optional<std::string> RunFailure(const std::optional<int>& ExitCode,
-                                      const std::string& RunError,
+                                      const std::optional<int>& Signal, const std::string& RunError,
                                       const std::vector<std::string>& Lines) {
   if (ExitCode == 0 && RunError.empty()) return std::nullopt;
   if (!RunError.empty()) return RunError;
@@ -37,7 +36,7 @@ std::optional<std::string> RunFailure(const std::optional<int>& ExitCode,
     if (IsProgress(*Line)) break;
     return *Line;
   }
-  return EndText(ExitCode);
+  return EndText(ExitCode, Signal);
 }
 
 }  // namespace marlovent

@@ -1,10 +1,13 @@
 // A child process started from an argument list, without a shell.
 //
 // Spawn starts the program in a new session (its own process group, no controlling
-// terminal) with exactly the three standard descriptors it is given. The ChildProcess owns
-// the child until it has been reaped: a child that is still unreaped when its ChildProcess
-// goes is handed to the ChildReaper, which leaves it running and reaps it when it ends, so
-// no zombie is ever left behind. One thread uses a ChildProcess at a time.
+// terminal) with exactly the three standard descriptors it is given, every signal at its
+// default and none blocked. The child is created on the SpawnThread and asks to be killed
+// when that thread goes, so it never outlives the program, even one killed by SIGKILL.
+// The ChildProcess owns the child until it has been reaped: a child that is still unreaped
+// when its ChildProcess goes is handed to the ChildReaper, which leaves it running and
+// reaps it when it ends, so no zombie is ever left behind. One thread uses a ChildProcess
+// at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +19,15 @@
 #include "platform/FileDescriptor.h"
 
 namespace marlovent::platform {
+
+// How a child ended: the exit status it gave, or the signal that killed it.
+struct ChildEnd {
+  int Status = 0;  // the exit status; 0 when a signal killed it
+  int Signal = 0;  // the signal that killed it; 0 when it exited
+  // The one number of the runner: the exit status, or 128 + the signal number.
+  int ExitCode() const { return Signal != 0 ? 128 + Signal : Status; }
+  bool operator==(const ChildEnd&) const = default;
+};
 
 class ChildProcess {
  public:
@@ -34,15 +46,14 @@ class ChildProcess {
   // Readable once the child has ended (a pidfd); -1 where the system has none, and then
   // the caller looks with HasEnded every so often.
   int ExitFd() const { return FExitFd.Get(); }
-  // Exit codes are the exit status, or 128 + the signal number when a signal killed the
-  // child. EndedCode does not reap: until Reap the child's pid and its process group's
-  // id stay reserved, so KillGroup still reaches what it left behind.
-  // The exit code once the child has ended; empty while it runs.
-  std::optional<int> EndedCode() const;
-  bool HasEnded() const { return EndedCode().has_value(); }
-  // Waits for the child's end, reaps it and returns its exit code.
-  int Reap();
-  std::optional<int> ExitCode() const { return FExitCode; }
+  // How the child ended, once it has; empty while it runs. Does not reap: until Reap the
+  // child's pid and its process group's id stay reserved, so KillGroup still reaches what
+  // it left behind.
+  std::optional<ChildEnd> Ended() const;
+  bool HasEnded() const { return Ended().has_value(); }
+  // Waits for the child's end, reaps it and returns how it ended.
+  ChildEnd Reap();
+  std::optional<ChildEnd> End() const { return FEnd; }
   // SIGKILL to the child's whole process group; nothing once the child has been reaped.
   void KillGroup() const;
   // Leaves a running child to the ChildReaper, which also drains Output until it closes.
@@ -53,10 +64,10 @@ class ChildProcess {
 
   pid_t FPid = -1;
   UniqueFd FExitFd;
-  std::optional<int> FExitCode;
+  std::optional<ChildEnd> FEnd;
 };
 
-// The exit code of a wait status: the exit status, or 128 + the signal's number.
-int ExitCodeFromWaitStatus(int Status);
+// How a child ended, from its wait status.
+ChildEnd ChildEndFromWaitStatus(int Status);
 
 }  // namespace marlovent::platform

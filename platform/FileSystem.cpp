@@ -17,9 +17,21 @@ bool IsExecutableFile(const std::string& Path) {
          ::access(Path.c_str(), X_OK) == 0;
 }
 
-std::string OnPath(const std::string& Name) {
+constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
+
+std::string SearchedPath() {
   const char* Path = std::getenv("PATH");
-  if (!Path) return {};
+  return Path ? Path : DefaultPath;
+}
+
+long long Nanoseconds(const timespec& Time) {
+  return static_cast<long long>(Time.tv_sec) * 1000000000LL + Time.tv_nsec;
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& Name) {
+  const std::string Path = SearchedPath();
   std::string_view Rest(Path);
   while (true) {
     const std::size_t Colon = Rest.find(':');
@@ -36,8 +48,6 @@ std::string OnPath(const std::string& Name) {
   }
 }
 
-}  // namespace
-
 bool DirectoryExists(const std::string& Path) {
   struct stat Info {};
   return ::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
@@ -53,11 +63,27 @@ bool RemoveFile(const std::string& Path) {
   return ::unlink(Path.c_str()) == 0;
 }
 
+ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
+  ProgramLookup Lookup{Dir + Name, true, Dir, SearchedPath()};
+  if (IsExecutableFile(Lookup.Path)) return Lookup;
+  std::string Found = FindOnPath(Name);
+  if (Found.empty())
+    Lookup.Found = false;
+  else
+    Lookup.Path = std::move(Found);
+  return Lookup;
+}
+
 std::string FindProgram(const std::string& Dir, const std::string& Name) {
-  std::string Own = Dir + Name;
-  if (IsExecutableFile(Own)) return Own;
-  std::string Found = OnPath(Name);
-  return Found.empty() ? Own : Found;
+  return LookUpProgram(Dir, Name).Path;
+}
+
+std::optional<FileStamp> StampOf(const std::string& Path) {
+  struct stat Info {};
+  if (::stat(Path.c_str(), &Info) != 0) return std::nullopt;
+  return FileStamp{
+      static_cast<unsigned long long>(Info.st_dev), static_cast<unsigned long long>(Info.st_ino),
+      static_cast<long long>(Info.st_size), Nanoseconds(Info.st_mtim), Nanoseconds(Info.st_ctim)};
 }
 
 }  // namespace marlovent::platform

@@ -1,10 +1,11 @@
 // The small file layer the conversion needs: is a path a folder, make one folder level,
-// remove a file, and find an outside program.
+// remove a file, find an outside program, and tell whether a file has changed.
 //
 // Paths are the program's byte strings (the locale's encoding), handed to the system as
 // they are. Stateless functions; any thread.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,8 +32,33 @@ void CreateDirectory(const std::string& Path);
 // Removes the file Path; false when it was not there or could not be removed.
 bool RemoveFile(const std::string& Path);
 
+// The first executable file Name in a folder of PATH (of /usr/local/bin:/usr/bin:/bin
+// when PATH is unset; an empty entry, the working folder, is skipped); "" when none.
+std::string FindOnPath(const std::string& Name);
+
+// Where an outside program was looked for, and what was found.
+struct ProgramLookup {
+  std::string Path;      // the program to run; Dir + Name when it was found nowhere
+  bool Found = false;    // false: Path does not exist as an executable file
+  std::string Dir;       // the program's own folder, looked in first
+  std::string PathList;  // the PATH that was searched then
+};
+
 // Where to run the outside program Name from: Dir + Name when that is an executable file,
 // else the first executable match on PATH, else Dir + Name (which then fails to start).
+ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name);
 std::string FindProgram(const std::string& Dir, const std::string& Name);
+
+// What identifies one state of a file: a file that was rewritten, truncated or replaced
+// has another stamp.
+struct FileStamp {
+  unsigned long long Device = 0, Inode = 0;
+  long long Size = 0;
+  long long ModifiedNs = 0, ChangedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at Path; empty when there is none.
+std::optional<FileStamp> StampOf(const std::string& Path);
 
 }  // namespace marlovent::platform

@@ -9,12 +9,14 @@ namespace marlovent {
 void TRunOutcome::Clear() {
   const std::lock_guard Lock(FMutex);
   FExitCode.reset();
+  FSignal = 0;
   FError.clear();
 }
 
-void TRunOutcome::SetExitCode(std::optional<int> Code) {
+void TRunOutcome::SetExitCode(std::optional<int> Code, int Signal) {
   const std::lock_guard Lock(FMutex);
   FExitCode = Code;
+  FSignal = Code ? Signal : 0;
 }
 
 void TRunOutcome::SetError(const std::string& Message) {
@@ -25,6 +27,12 @@ void TRunOutcome::SetError(const std::string& Message) {
 std::optional<int> TRunOutcome::ExitCode() const {
   const std::lock_guard Lock(FMutex);
   return FExitCode;
+}
+
+std::optional<int> TRunOutcome::ExitSignal() const {
+  const std::lock_guard Lock(FMutex);
+  if (!FExitCode || FSignal == 0) return std::nullopt;
+  return FSignal;
 }
 
 std::string TRunOutcome::Error() const {

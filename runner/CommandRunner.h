@@ -59,14 +59,17 @@ class TCreateProcessError : public std::runtime_error {
 class TRunOutcome {
  public:
   void Clear();
-  void SetExitCode(std::optional<int> Code);
+  // Code: the exit status, or 128 + Signal when the signal Signal killed the child.
+  void SetExitCode(std::optional<int> Code, int Signal = 0);
   void SetError(const std::string& Message);  // the first error of a run is kept
   std::optional<int> ExitCode() const;
+  std::optional<int> ExitSignal() const;
   std::string Error() const;
 
  private:
   mutable std::mutex FMutex;
   std::optional<int> FExitCode;
+  int FSignal = 0;
   std::string FError;
 };
 
@@ -98,6 +101,9 @@ class TCommandRunner {
   // number when a signal killed the child; empty while running, when the child never
   // started, and when a time-out left it running.
   std::optional<int> ExitCode() const { return FOutcome.ExitCode(); }
+  // The signal that killed the child, which ExitCode folds into 128 + its number; empty
+  // when the child exited by itself (also with a status above 128) or has no ExitCode.
+  std::optional<int> ExitSignal() const { return FOutcome.ExitSignal(); }
   // "<command line> doesn't exist." when the child could not start, the message of an
   // exception a handler raised, or another failure of the run; empty otherwise.
   std::string RunError() const { return FOutcome.Error(); }

@@ -138,7 +138,7 @@ void TRunnerThread::Run(platform::Pipe& Output, std::optional<platform::ChildPro
     throw;
   }
   // Known before IsRunning turns false; the child itself is reaped only afterwards.
-  FOutcome.SetExitCode(Child->EndedCode());
+  RecordEnd(Child->Ended());
 }
 
 void TRunnerThread::Release(platform::ChildProcess& Child, platform::UniqueFd& Output) {
@@ -146,12 +146,19 @@ void TRunnerThread::Release(platform::ChildProcess& Child, platform::UniqueFd& O
   // while the run was running, even as the child ended, takes what it left behind.
   if (Stopping()) Child.KillGroup();
   if (Stopping() || Child.HasEnded()) {
-    const int Code = Child.Reap();
-    if (!FOutcome.ExitCode()) FOutcome.SetExitCode(Code);
+    const platform::ChildEnd End = Child.Reap();
+    if (!FOutcome.ExitCode()) RecordEnd(End);
   } else {
     // A time-out leaves the child running: the reaper drains its output and reaps it.
     Child.Abandon(std::move(Output));
   }
+}
+
+void TRunnerThread::RecordEnd(const std::optional<platform::ChildEnd>& End) {
+  if (End)
+    FOutcome.SetExitCode(End->ExitCode(), End->Signal);
+  else
+    FOutcome.SetExitCode(std::nullopt);
 }
 
 void TRunnerThread::Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output) {

@@ -59,6 +59,7 @@ class TRunnerThread {
   void Execute();
   void Run(platform::Pipe& Output, std::optional<platform::ChildProcess>& Child);
   void Release(platform::ChildProcess& Child, platform::UniqueFd& Output);
+  void RecordEnd(const std::optional<platform::ChildEnd>& End);
   void Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output);
   void ReadWaiting(int Fd);
   void Split(const char* Data, std::size_t Count);

@@ -359,8 +359,9 @@ void TFrmMain::ConvertEntry(int Index) {
   const std::string Source = GetFileInfo(Index).FileName;
   lblInfo->setText(platform::ToQt("正在转换 " + Source));
   ConvertVideo(GetFileInfo(Index), true);
-  const std::optional<std::string> Failure = RunFailure(
-      CommandRunner1->ExitCode(), CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
+  const std::optional<std::string> Failure =
+      RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
+                 CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
   // A run the close stopped leaves a partial file behind.
   if (FCloseRequested && Failure) platform::RemoveFile(OutputPath(OutputFolder(), Source));
   // Fetched again: nothing may change the queue during the run, but a record is never

@@ -126,27 +126,38 @@ TEST(RunVerdict, FailedRunsSayWhy) {
   using Lines = std::vector<std::string>;
   struct {
     std::optional<int> ExitCode;
+    std::optional<int> Signal;
     const char* RunError;
     Lines Output;
     std::optional<std::string> Failure;
   } const Cases[] = {
-      {0, "", {"frame= 1 time=00:00:01.00"}, std::nullopt},
+      {0, {}, "", {"frame= 1 time=00:00:01.00"}, std::nullopt},
       {1,
+       {},
        "",
        {"Input #0", "/v/x.rm: No such file or directory", ""},
        "/v/x.rm: No such file or directory"},
-      {std::nullopt, "\"/a/ffmpeg\" -i x doesn't exist.", {}, "\"/a/ffmpeg\" -i x doesn't exist."},
-      {0, "handler failed", {}, "handler failed"},
-      {137, "", {"frame= 1 size= 1kB time=00:00:01.00 bitrate=1"}, "编码器被信号 9 终止"},
-      {3, "", {}, "编码器退出代码 3"},
+      {std::nullopt,
+       {},
+       "\"/a/ffmpeg\" -i x doesn't exist.",
+       {},
+       "\"/a/ffmpeg\" -i x doesn't exist."},
+      {0, {}, "handler failed", {}, "handler failed"},
+      {137, 9, "", {"frame= 1 size= 1kB time=00:00:01.00 bitrate=1"}, "编码器被信号 9 终止"},
+      {3, {}, "", {}, "编码器退出代码 3"},
+      // Exit codes above 128 that no signal made stay exit codes.
+      {128, {}, "", {}, "编码器退出代码 128"},
+      {137, {}, "", {}, "编码器退出代码 137"},
+      {193, {}, "", {}, "编码器退出代码 193"},
       {1,
+       {},
        "",
        {"Only 8000Hz sample rate supported", "Error initializing output stream 0:1 --",
         "Conversion failed!"},
        "Error initializing output stream 0:1 --"},
   };
   for (const auto& Case : Cases) {
-    EXPECT_EQ(RunFailure(Case.ExitCode, Case.RunError, Case.Output), Case.Failure);
+    EXPECT_EQ(RunFailure(Case.ExitCode, Case.Signal, Case.RunError, Case.Output), Case.Failure);
   }
 }
 

@@ -1,0 +1,111 @@
+// No child outlives the program: a program that holds a running child, or one that a
+// time-out left running, is killed with SIGKILL, and the child goes with it.
+//
+// The program is this test binary itself, started again to run only the hidden host test
+// below, which starts the child and reports its pid.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/FileDescriptor.h"
+#include "runner/CommandRunner.h"
+#include "tests/runner/RunnerTestSupport.h"
+
+extern char** environ;  // NOLINT: handed on to the host
+
+namespace marlovent {
+namespace {
+
+using testing::Child;
+using testing::Eventually;
+
+constexpr const char* HostMode = "MARLOVENT_PARENT_DEATH_HOST";
+
+// The host: starts a child that sleeps for a minute, says "child PID" and waits to be killed.
+TEST(ParentDeathHost, DISABLED_HoldsAChild) {
+  const char* Mode = std::getenv(HostMode);
+  if (!Mode) GTEST_SKIP() << "runs only as the host of ParentDeath";
+  TCommandRunner Runner;
+  Runner.CommandLine = Child({"pid", "s", "60000"});
+  const bool Abandoned = std::string(Mode) == "abandoned";
+  if (Abandoned) Runner.MaxTimeAfterBeginning = 1;
+  Runner.Execute();
+  ASSERT_TRUE(Eventually([&] { return Runner.Lines.Count() == 1; }));
+  if (Abandoned) {
+    ASSERT_TRUE(Eventually([&] { return !Runner.IsRunning(); }));
+  }
+  std::cout << "child " << testing::NumberAfter(Runner.Lines, "pid") << std::endl;
+  ::pause();
+}
+
+// The parent's pid and the session id of Pid, from /proc; -1 when it is gone.
+std::pair<int, int> ParentAndSession(int Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (!std::getline(Stat, Line)) return {-1, -1};
+  std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+  std::string State;
+  int Parent = -1, Group = -1, Session = -1;
+  Fields >> State >> Parent >> Group >> Session;
+  return {Parent, Session};
+}
+
+class ParentDeath : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ParentDeath, TheChildGoesWithAKilledProgram) {
+  platform::Pipe Output = platform::MakePipe();
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Output.Write.Get(), 1);
+  const std::string Self = "/proc/self/exe";
+  std::vector<std::string> Arguments{Self, "--gtest_also_run_disabled_tests",
+                                     "--gtest_filter=ParentDeathHost.DISABLED_HoldsAChild"};
+  std::vector<char*> Argv;
+  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
+  Argv.push_back(nullptr);
+  ::setenv(HostMode, GetParam(), 1);
+  pid_t Host = -1;
+  const int Error = ::posix_spawn(&Host, Self.c_str(), &Actions, nullptr, Argv.data(), environ);
+  ::unsetenv(HostMode);
+  posix_spawn_file_actions_destroy(&Actions);
+  ASSERT_EQ(Error, 0);
+  ASSERT_GT(Host, 0);
+  Output.Write.Reset();
+
+  // Read the host's report; the host is ours, and its child must be its own.
+  std::string Report;
+  char C;
+  while (::read(Output.Read.Get(), &C, 1) == 1) {
+    if (C != '\n') {
+      Report += C;
+    } else if (Report.rfind("child ", 0) == 0) {
+      break;
+    } else {
+      Report.clear();
+    }
+  }
+  int Pid = -1;
+  if (Report.rfind("child ", 0) == 0) Pid = std::atoi(Report.c_str() + 6);
+  const auto [Parent, Session] = ParentAndSession(Pid);
+  const bool Ours = Pid > 0 && Parent == Host && Session == Pid;
+  ::kill(Host, SIGKILL);
+  int Status = 0;
+  ::waitpid(Host, &Status, 0);
+  ASSERT_TRUE(Ours) << "the host reported \"" << Report << "\"";
+  EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
+  // Still its own session and its pid not reused: it survived, and it is ours to end.
+  if (!testing::ProcessGone(Pid) && ParentAndSession(Pid).second == Pid) ::kill(Pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrLeftByATimeOut, ParentDeath,
+                         ::testing::Values("running", "abandoned"));
+
+}  // namespace
+}  // namespace marlovent
