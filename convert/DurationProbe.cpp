@@ -8,7 +8,6 @@
 namespace marlovent {
 namespace {
 
-constexpr std::string_view Answer = "id_length=";
 constexpr std::size_t AnswerWindow = 20;
 
 char Lower(char C) {
@@ -24,19 +23,25 @@ std::string ProbeCommandLine(const std::string& PlayerPath, const std::string& F
          platform::QuoteAlways(FileName) + " 2>&1 |grep ID_LENGTH";
 }
 
-std::optional<std::size_t> FindLengthAnswer(const std::string& Output) {
-  if (Output.size() < Answer.size()) return std::nullopt;
-  for (std::size_t At = 0; At + Answer.size() <= Output.size(); ++At) {
+std::string ProberCommandLine(const std::string& ProberPath, const std::string& FileName) {
+  return platform::QuoteAlways(ProberPath) +
+         " -v error -show_entries format=duration -of default=noprint_wrappers=1 " +
+         platform::QuoteAlways(FileName);
+}
+
+std::optional<std::size_t> FindLengthAnswer(const std::string& Output, std::string_view Key) {
+  if (Output.size() < Key.size()) return std::nullopt;
+  for (std::size_t At = 0; At + Key.size() <= Output.size(); ++At) {
     std::size_t Matched = 0;
-    while (Matched < Answer.size() && Lower(Output[At + Matched]) == Answer[Matched]) ++Matched;
-    if (Matched == Answer.size()) return At;
+    while (Matched < Key.size() && Lower(Output[At + Matched]) == Key[Matched]) ++Matched;
+    if (Matched == Key.size()) return At;
   }
   return std::nullopt;
 }
 
-std::int32_t LengthAt(const std::string& Output, std::size_t Position) {
+std::int32_t LengthAt(const std::string& Output, std::size_t Position, std::string_view Key) {
   const std::string_view Window =
-      std::string_view(Output).substr(Position + Answer.size()).substr(0, AnswerWindow);
+      std::string_view(Output).substr(Position + Key.size()).substr(0, AnswerWindow);
   std::string Number;
   for (const char C : Window) {
     if (C == '\r' || C == '\n') break;

@@ -16,6 +16,9 @@ struct TFileInfo {
   std::string Status;         // the text of the list's second column
   std::string FileName;       // the source's full path
   std::string FailReason;     // why its last conversion failed; empty when it did not
+  // The file its last conversion wrote, when a result of the same batch had its usual
+  // name; empty otherwise.
+  std::string WrittenTo;
 };
 
 using TFileList = std::vector<std::unique_ptr<TFileInfo>>;

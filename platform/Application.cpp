@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Text.h"
 
 namespace marlovent::platform {
@@ -73,6 +75,7 @@ TApplication::TApplication(int& Argc, char** Argv) {
 }
 
 TApplication::~TApplication() {
+  FTerminationNotifier.reset();
   MainThreadQueue::Instance().SetWakeHook({});
   FHook->Detach();
   TheApplication = nullptr;
@@ -151,6 +154,16 @@ void TApplication::Guard(const std::function<void()>& Handler) noexcept {
   } catch (...) {
     HandleException(std::runtime_error("Unknown error"));
   }
+}
+
+void TApplication::OnTerminationRequest(std::function<void()> Handler) {
+  FOnTermination = std::move(Handler);
+  if (FTerminationNotifier) return;
+  FTerminationNotifier =
+      std::make_unique<QSocketNotifier>(TerminationSignals::Install(), QSocketNotifier::Read);
+  QObject::connect(FTerminationNotifier.get(), &QSocketNotifier::activated, FQt.get(), [this] {
+    if (TerminationSignals::Take() && FOnTermination) Guard(FOnTermination);
+  });
 }
 
 std::string TApplication::ExeName() {

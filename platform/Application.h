@@ -19,6 +19,7 @@
 #include <string>
 
 class QApplication;
+class QSocketNotifier;
 
 namespace marlovent::platform {
 
@@ -67,6 +68,10 @@ class TApplication {
   // Runs a handler of the window under the default exception handler; nothing escapes.
   void Guard(const std::function<void()>& Handler) noexcept;
 
+  // From now on SIGTERM, SIGINT and SIGHUP do not kill the program: each calls Handler on
+  // the interface thread, from the event loop.
+  void OnTerminationRequest(std::function<void()> Handler);
+
   // Full path of the running executable.
   static std::string ExeName();
 
@@ -78,6 +83,8 @@ class TApplication {
   std::unique_ptr<QApplication> FQt;
   std::shared_ptr<QueueHook> FHook;
   QPointer<QWidget> FMainForm;  // not owned; empty once the form is gone
+  std::unique_ptr<QSocketNotifier> FTerminationNotifier;
+  std::function<void()> FOnTermination;
 };
 
 }  // namespace marlovent::platform

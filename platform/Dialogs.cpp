@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,34 @@
 namespace marlovent::platform {
 namespace {
 
+// Icons and type names from a file's name and kind alone. Qt's own provider sniffs a
+// file's contents to tell its type, and reading some files blocks for good (a device's
+// log under /proc, a file on a dead network share): the dialog would freeze the window.
+class TNameOnlyIcons final : public QAbstractFileIconProvider {
+ public:
+  TNameOnlyIcons() { setOptions(DontUseCustomDirectoryIcons); }
+
+  QIcon icon(IconType Type) const override { return QAbstractFileIconProvider::icon(Type); }
+  QIcon icon(const QFileInfo& Info) const override {
+    if (Info.isRoot()) return icon(Drive);
+    return icon(Info.isDir() ? Folder : File);
+  }
+  QString type(const QFileInfo& Info) const override {
+    if (Info.isDir()) return QStringLiteral("Folder");
+    const QString Suffix = Info.suffix();
+    return Suffix.isEmpty() ? QStringLiteral("File") : Suffix.toUpper() + QStringLiteral(" File");
+  }
+};
+
+// Every file dialog of the program: Qt's own, never the desktop's (whose look and whose
+// file reading the program does not control), with icons by name only.
+void MakeSafe(QFileDialog& Dialog) {
+  static TNameOnlyIcons Icons;
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  Dialog.setIconProvider(&Icons);
+}
+
 // The folder browser. Qt's directory dialog refuses a path that does not exist; this one
 // takes it, since the conversion creates a missing output folder itself.
 class TFolderDialog final : public QFileDialog {
@@ -18,7 +47,7 @@ class TFolderDialog final : public QFileDialog {
   TFolderDialog(QWidget* Owner, const QString& Title) : QFileDialog(Owner, Title) {
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
-    setOption(QFileDialog::DontUseNativeDialog);
+    MakeSafe(*this);
   }
 
   QString Chosen() const { return FTyped.isEmpty() ? selectedFiles().value(0) : FTyped; }
@@ -62,7 +91,7 @@ std::string QtNameFilter(const std::string& Filter) {
 std::optional<std::string> TQtDialogs::OpenFile(QWidget* Owner, const std::string& Filter) {
   QFileDialog Dialog(Owner);
   Dialog.setFileMode(QFileDialog::ExistingFile);
-  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  MakeSafe(Dialog);
   // Shows the filter by its caption alone, as "RM Files".
   Dialog.setOption(QFileDialog::HideNameFilterDetails);
   Dialog.setNameFilter(ToQt(QtNameFilter(Filter)));

@@ -1,7 +1,9 @@
 #include "ui/Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include "convert/DurationProbe.h"
 #include "convert/FileQueue.h"
 #include "convert/RunVerdict.h"
+#include "convert/Tools.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -103,7 +106,7 @@ void TFrmMain::FormClose(TCloseAction& Action) {
     // The add or the batch still holds the queue: stop its child, and close once it has
     // let go (Release).
     Action = TCloseAction::caNone;
-    if (FConverting && !FCloseRequested &&
+    if (FConverting && !FCloseRequested && !FCloseConfirmed &&
         !FApp.Dialogs().AskYesNo(this, "正在转换，确定要退出吗？"))
       return;
     FCloseRequested = true;
@@ -113,6 +116,18 @@ void TFrmMain::FormClose(TCloseAction& Action) {
   if (!FFileList) return;
   ClearFileList();
   FFileList.reset();
+}
+
+void TFrmMain::EndOnRequest() {
+  FCloseConfirmed = true;
+  // A modal dialog holds a loop of its own; it closes as if cancelled, and the handler
+  // that opened it sees the close coming.
+  for (int Open = 0; Open < 16; ++Open) {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog) break;
+    Dialog->reject();
+  }
+  close();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* Event) {
@@ -186,7 +201,7 @@ std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std:
 
 void TFrmMain::btnAddClick() {
   const std::optional<std::string> Chosen = FApp.Dialogs().OpenFile(this, OpenFilter);
-  if (!Chosen || Chosen->empty()) return;
+  if (!Chosen || Chosen->empty() || FCloseConfirmed || !FFileList) return;
   AddFiles({*Chosen});
 }
 
@@ -259,7 +274,9 @@ void TFrmMain::lvwFilesData(platform::TListItem& Item) {
   const TFileInfo& Entry = *(*FFileList)[static_cast<std::size_t>(Item.Index)];
   Item.Caption = Entry.FileName;
   Item.SubItems.push_back(Entry.Status);
-  Item.Hint = Entry.FailReason;
+  Item.Hint = !Entry.FailReason.empty()  ? Entry.FailReason
+              : !Entry.WrittenTo.empty() ? "输出文件：" + Entry.WrittenTo
+                                         : std::string();
 }
 
 TFileInfo& TFrmMain::GetFileInfo(int Index) {
@@ -272,8 +289,12 @@ void TFrmMain::ClearFileList() {
 }
 
 std::int32_t TFrmMain::GetVideoDuration(const std::string& FileName) {
-  CommandRunner2->CommandLine =
-      ProbeCommandLine(platform::FindProgram(FAppDir, "mplayer"), FileName);
+  const TLengthProbe Probe = LengthProbeFor(FAppDir, FileName);
+  if (!Probe.Missing.empty()) {
+    lblInfo->setText(platform::ToQt(Probe.Missing));
+    return 0;
+  }
+  CommandRunner2->CommandLine = Probe.CommandLine;
   FProbeFinished = false;
   CommandRunner2->Execute();
   const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
@@ -287,15 +308,15 @@ std::int32_t TFrmMain::GetVideoDuration(const std::string& FileName) {
         const int Count = CommandRunner2->Lines.Count();
         if (Count == Searched) return false;
         Searched = Count;
-        Found = FindLengthAnswer(CommandRunner2->Lines.Text());
+        Found = FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey);
         return Found.has_value();
       },
       Deadline);
   CommandRunner2->Stop();
   // The last unfinished line is in Lines only now.
   const std::string Output = CommandRunner2->Lines.Text();
-  Found = FindLengthAnswer(Output);
-  return Found ? LengthAt(Output, *Found) : 0;
+  Found = FindLengthAnswer(Output, Probe.AnswerKey);
+  return Found ? LengthAt(Output, *Found, Probe.AnswerKey) : 0;
 }
 
 TEncoderSettings TFrmMain::CurrentSettings() const {
@@ -314,12 +335,16 @@ std::string TFrmMain::OutputFolder() const {
 }
 
 void TFrmMain::ConvertVideo(TFileInfo& FileInfo, bool Overwrite) {
+  RunEncoder(FileInfo, platform::FindProgram(FAppDir, "ffmpeg"), Overwrite,
+             OutputPath(OutputFolder(), FileInfo.FileName));
+}
+
+void TFrmMain::RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
+                          const std::string& Output) {
   ProgressBar1->setMaximum(FileInfo.Duration);
   ProgressBar1->setMinimum(0);
-  const std::string Output = OutputPath(OutputFolder(), FileInfo.FileName);
   CommandRunner1->CommandLine =
-      EncoderCommandLine(platform::FindProgram(FAppDir, "ffmpeg"), FileInfo.FileName,
-                         CurrentSettings(), Overwrite, Output);
+      EncoderCommandLine(EncoderPath, FileInfo.FileName, CurrentSettings(), Overwrite, Output);
   // No worker runs between two runs, so the reader is the interface thread's here.
   FProgress.Reset();
   FLastPosition = -1;
@@ -349,6 +374,7 @@ void TFrmMain::btnConvertClick() {
       Form.Release();
     }
   } Unlock{*this};
+  FBatchOutputs = TBatchOutputs();
   const int Count = FFileList ? static_cast<int>(FFileList->size()) : 0;
   for (int Index = 0; Index < Count && !FCloseRequested; ++Index) ConvertEntry(Index);
   ProgressBar1->setValue(0);
@@ -358,17 +384,29 @@ void TFrmMain::btnConvertClick() {
 void TFrmMain::ConvertEntry(int Index) {
   const std::string Source = GetFileInfo(Index).FileName;
   lblInfo->setText(platform::ToQt("正在转换 " + Source));
-  ConvertVideo(GetFileInfo(Index), true);
-  const std::optional<std::string> Failure =
-      RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
-                 CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
-  // A run the close stopped leaves a partial file behind.
-  if (FCloseRequested && Failure) platform::RemoveFile(OutputPath(OutputFolder(), Source));
+  const std::string Usual = OutputPath(OutputFolder(), Source);
+  const std::string Output = FBatchOutputs.PathFor(OutputFolder(), Source);
+  const TEncoderTool Encoder = FindEncoder(FAppDir);
+  std::optional<std::string> Failure;
+  if (!Encoder.Missing.empty()) {
+    Failure = Encoder.Missing;
+  } else {
+    const TOutputWatch Watch(Output);
+    RunEncoder(GetFileInfo(Index), Encoder.Path, true, Output);
+    Failure = RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
+                         CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
+    // A failed run, also one the close stopped, leaves nothing that looks like a result.
+    if (Failure)
+      Watch.RemoveIfTouched();
+    else
+      FBatchOutputs.Written(Output, Source);
+  }
   // Fetched again: nothing may change the queue during the run, but a record is never
   // reached through a reference that the wait could have outlived.
   TFileInfo& Entry = GetFileInfo(Index);
   Entry.Status = Failure ? StatusFailed : StatusDone;
   Entry.FailReason = Failure.value_or("");
+  Entry.WrittenTo = !Failure && Output != Usual ? Output : std::string();
   lvwFiles->Refresh();
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/BatchOutputs.h"
 #include "convert/EncoderCommand.h"
 #include "convert/FileInfo.h"
 #include "convert/Progress.h"
@@ -157,6 +158,11 @@ class TFrmMain final : public QWidget {
   // button does. Called while adding, the files join those still waiting.
   void AddFiles(const std::vector<std::string>& FileNames);
 
+  // Ends the program as a confirmed close does, without asking: the running child is
+  // stopped, its unfinished output removed and the queue freed. Open dialogs give way.
+  // SIGTERM, SIGINT and SIGHUP come here.
+  void EndOnRequest();
+
   // True while an add or a batch holds the queue.
   bool IsBusy() const { return FBusy > 0; }
 
@@ -178,6 +184,9 @@ class TFrmMain final : public QWidget {
 
   void AddFile(const std::string& FileName);
   void ConvertEntry(int Index);
+  // Runs the encoder on Source into Output and waits for the run's end.
+  void RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
+                  const std::string& Output);
   void SetBatchControlsEnabled(bool Enabled);
   TEncoderSettings CurrentSettings() const;
   std::string OutputFolder() const;
@@ -190,6 +199,8 @@ class TFrmMain final : public QWidget {
   int FBusy = 0;                 // handlers holding the queue (an add, a batch)
   bool FConverting = false;      // a batch runs
   bool FCloseRequested = false;  // a close waits for the busy handlers to let go
+  bool FCloseConfirmed = false;  // the close needs no question: the program was told to end
+  TBatchOutputs FBatchOutputs;   // the outputs of the batch that runs or ran last
   bool FAdding = false;          // the add loop runs
   std::deque<std::string> FPendingAdds;
   TProgressReader FProgress;        // the encoder's worker's while it runs

@@ -15,6 +15,7 @@ int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& Bef
   TFrmMain FrmMain(Application);
   Application.SetMainForm(FrmMain);
   Application.Guard([&] { FrmMain.FormCreate(); });
+  Application.OnTerminationRequest([&] { FrmMain.EndOnRequest(); });
   if (BeforeRun) BeforeRun(FrmMain);
   return Application.Run();
 }

@@ -1,16 +1,18 @@
-// The test suite's stand-in for the encoder and the player. Linked into a folder as
-// "ffmpeg" and "mplayer", it acts as the name it was started under, and the source file
+// The test suite's stand-in for the encoder and the length probes. Linked into a folder as
+// "ffmpeg", "mplayer" or "ffprobe", it acts as the name it was started under, and the source file
 // it is given says what it does: each line "TOOL: STEP" is a step for that tool.
 //   say TEXT    write TEXT and a line feed (escapes: \r \n \\)
 //   put TEXT    write TEXT alone (same escapes)
 //   sleep MS    pause MS milliseconds
 //   hang        wait until killed
 //   exit CODE   end with CODE at once
+//   die SIGNAL  kill itself with SIGNAL
 // Every start appends its arguments to "calls.log" in its own folder: one line per start,
-// the arguments separated by \x1f. The encoder creates its output file (its last argument)
-// at the start with "partial\n" and adds "complete\n" when it ends with 0.
-// A source that cannot be read makes either tool say so and end with 1.
+// the arguments separated by \x1f; and "NAME PID" to "pids.log" there. The encoder creates its
+// output file (its last argument) at the start with "partial\n" and adds "complete\n" when it ends
+// with 0. A source that cannot be read makes either tool say so and end with 1.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,18 +51,23 @@ std::string FolderOf(const std::string& Path) {
   return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
 }
 
-void Log(const std::vector<std::string>& Arguments) {
-  std::string Line;
-  for (std::size_t I = 0; I < Arguments.size(); ++I) Line += (I ? "\x1f" : "") + Arguments[I];
-  const int Fd = ::open((FolderOf(Arguments[0]) + "calls.log").c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+void Append(const std::string& Path, const std::string& Line) {
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (Fd < 0) std::_Exit(97);
   Write(Fd, Line + "\n");
   ::close(Fd);
 }
 
-std::string SourceOf(const std::vector<std::string>& Arguments, bool Encoder) {
-  if (!Encoder) return Arguments.size() > 7 ? Arguments[7] : std::string();
+void Log(const std::vector<std::string>& Arguments, const std::string& Name) {
+  std::string Line;
+  for (std::size_t I = 0; I < Arguments.size(); ++I) Line += (I ? "\x1f" : "") + Arguments[I];
+  Append(FolderOf(Arguments[0]) + "calls.log", Line);
+  Append(FolderOf(Arguments[0]) + "pids.log", Name + " " + std::to_string(::getpid()));
+}
+
+std::string SourceOf(const std::vector<std::string>& Arguments, const std::string& Name) {
+  if (Name == "ffprobe") return Arguments.back();
+  if (Name != "ffmpeg") return Arguments.size() > 7 ? Arguments[7] : std::string();
   for (std::size_t I = 1; I + 1 < Arguments.size(); ++I)
     if (Arguments[I] == "-i") return Arguments[I + 1];
   return {};
@@ -74,16 +81,17 @@ void Step(const std::string& Command, const std::string& Argument) {
   if (Command == "hang")
     while (true) ::pause();
   if (Command == "exit") std::_Exit(std::atoi(Argument.c_str()));
+  if (Command == "die") ::kill(::getpid(), std::atoi(Argument.c_str()));
 }
 
 }  // namespace
 
 int main(int Argc, char** Argv) {
   const std::vector<std::string> Arguments(Argv, Argv + Argc);
-  Log(Arguments);
   const std::string Name = Arguments[0].substr(FolderOf(Arguments[0]).size());
+  Log(Arguments, Name);
   const bool Encoder = Name == "ffmpeg";
-  const std::string Source = SourceOf(Arguments, Encoder);
+  const std::string Source = SourceOf(Arguments, Name);
   std::ifstream Script(Source);
   if (!Script) {
     Write(1, Source + ": No such file or directory\n");

@@ -10,12 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/FileDescriptor.h"
 #include "runner/CommandRunner.h"
+#include "tests/helpers/ProcessInfo.h"
 #include "tests/runner/RunnerTestSupport.h"
 
 extern char** environ;  // NOLINT: handed on to the host
@@ -43,18 +42,6 @@ TEST(ParentDeathHost, DISABLED_HoldsAChild) {
   }
   std::cout << "child " << testing::NumberAfter(Runner.Lines, "pid") << std::endl;
   ::pause();
-}
-
-// The parent's pid and the session id of Pid, from /proc; -1 when it is gone.
-std::pair<int, int> ParentAndSession(int Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Line;
-  if (!std::getline(Stat, Line)) return {-1, -1};
-  std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-  std::string State;
-  int Parent = -1, Group = -1, Session = -1;
-  Fields >> State >> Parent >> Group >> Session;
-  return {Parent, Session};
 }
 
 class ParentDeath : public ::testing::TestWithParam<const char*> {};
@@ -93,15 +80,15 @@ TEST_P(ParentDeath, TheChildGoesWithAKilledProgram) {
   }
   int Pid = -1;
   if (Report.rfind("child ", 0) == 0) Pid = std::atoi(Report.c_str() + 6);
-  const auto [Parent, Session] = ParentAndSession(Pid);
-  const bool Ours = Pid > 0 && Parent == Host && Session == Pid;
+  const bool Ours = testing::IsRunnerChildOf(Pid, Host);
   ::kill(Host, SIGKILL);
   int Status = 0;
   ::waitpid(Host, &Status, 0);
   ASSERT_TRUE(Ours) << "the host reported \"" << Report << "\"";
   EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
   // Still its own session and its pid not reused: it survived, and it is ours to end.
-  if (!testing::ProcessGone(Pid) && ParentAndSession(Pid).second == Pid) ::kill(Pid, SIGKILL);
+  if (!testing::ProcessGone(Pid) && testing::ProcessInfoOf(Pid).Session == Pid)
+    ::kill(Pid, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunningOrLeftByATimeOut, ParentDeath,

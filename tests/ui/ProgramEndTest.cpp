@@ -1,0 +1,106 @@
+// The program told to end while it converts: SIGTERM, SIGINT and SIGHUP end it as a
+// confirmed close does (no question, the encoder stopped, its unfinished file removed,
+// exit status 0); after SIGKILL, which nothing can catch, no child of it is left either.
+// The program runs as its own process (ProgramHost.cpp) with the stand-in tools.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/helpers/ProcessInfo.h"
+#include "tests/helpers/TempDir.h"
+
+extern char** environ;  // NOLINT: handed on to the program
+
+namespace marlovent::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename F>
+bool Within(std::chrono::milliseconds Limit, F Condition) {
+  const auto Deadline = std::chrono::steady_clock::now() + Limit;
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The pid the stand-in Name logged at its start in Tools, or -1.
+int LoggedPid(const std::string& Tools, const std::string& Name) {
+  std::ifstream Log(Tools + "pids.log");
+  for (std::string Tool, Pid; Log >> Tool >> Pid;)
+    if (Tool == Name) return std::stoi(Pid);
+  return -1;
+}
+
+bool Gone(int Pid) {
+  const TProcessInfo Info = ProcessInfoOf(Pid);
+  return Info.Parent < 0 || Info.State == 'Z';
+}
+
+class ProgramEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramEnd, ASignalDuringAConversionLeavesNoChildRunning) {
+  const int Signal = GetParam();
+  TTempDir Temp{"program-end"};
+  const std::string Tools = Temp.Path() + "/tools/", Output = Temp.Path() + "/out/";
+  fs::create_directories(Tools);
+  for (const char* Name : {"ffmpeg", "mplayer"})
+    fs::create_symlink(MARLOVENT_FAKETOOL, Tools + Name);
+  const std::string Source = Temp.Path() + "/a.rm";
+  std::ofstream(Source) << "mplayer: say ID_LENGTH=5\n"
+                           "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\n"
+                           "ffmpeg: hang\n";
+
+  std::vector<std::string> Arguments{MARLOVENT_PROGRAMHOST, Tools, Source, Output};
+  std::vector<char*> Argv;
+  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
+  Argv.push_back(nullptr);
+  pid_t Program = -1;
+  ASSERT_EQ(::posix_spawn(&Program, Argv[0], nullptr, nullptr, Argv.data(), environ), 0);
+  ASSERT_GT(Program, 0);
+
+  int Encoder = -1;
+  const bool Converting = Within(std::chrono::seconds(30), [&] {
+    Encoder = LoggedPid(Tools, "ffmpeg");
+    return Encoder > 0 && fs::exists(Output + "a.3GP");
+  });
+  const bool Ours = Converting && IsRunnerChildOf(Encoder, Program);
+  ::kill(Program, Converting ? Signal : SIGKILL);
+  int Status = 0;
+  const bool Ended = Within(std::chrono::seconds(20),
+                            [&] { return ::waitpid(Program, &Status, WNOHANG) == Program; });
+  if (!Ended) {
+    ::kill(Program, SIGKILL);
+    ::waitpid(Program, &Status, 0);
+  }
+  ASSERT_TRUE(Converting) << "the encoder did not start";
+  ASSERT_TRUE(Ours) << "pid " << Encoder << " is not the program's encoder";
+  ASSERT_TRUE(Ended) << "the program did not end";
+
+  if (Signal == SIGKILL) {
+    EXPECT_TRUE(WIFSIGNALED(Status));
+  } else {
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
+    EXPECT_FALSE(fs::exists(Output + "a.3GP"));
+  }
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return Gone(Encoder); }));
+  // Not gone, still leading its own session: ours, and ended here.
+  if (!Gone(Encoder) && ProcessInfoOf(Encoder).Session == Encoder) ::kill(Encoder, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                         [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
+
+}  // namespace
+}  // namespace marlovent::testing
