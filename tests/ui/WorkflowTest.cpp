@@ -103,6 +103,10 @@ class WorkflowTest : public ::testing::Test {
     return Result;
   }
   std::string Label() const { return FromQt(Form->lblInfo->text()); }
+  static std::string Contents(const std::string& Path) {
+    std::ifstream File(Path);
+    return std::string(std::istreambuf_iterator<char>(File), {});
+  }
   bool ControlsEnabled() const {
     return Form->GroupBox1->isEnabled() && Form->GroupBox3->isEnabled() &&
            Form->GroupBox6->isEnabled() && Form->lvwFiles->isEnabled() &&
@@ -206,7 +210,10 @@ TEST_F(WorkflowTest, AnAnswerWithoutALineEndIsFoundAfterThePlayerEnds) {
 }
 
 TEST_F(WorkflowTest, APlayerThatCannotStartGivesZeroAtOnce) {
+  // Found, but no program that can run.
   fs::remove(Tools + "mplayer");
+  std::ofstream(Tools + "mplayer") << "not a program";
+  fs::permissions(Tools + "mplayer", fs::perms::owner_all);
   const TScopedPath NoTools(Root);
   const auto Start = std::chrono::steady_clock::now();
   Add(Source("a.rm", "mplayer: say ID_LENGTH=5\n"));
@@ -214,6 +221,51 @@ TEST_F(WorkflowTest, APlayerThatCannotStartGivesZeroAtOnce) {
   ASSERT_EQ(Form->FFileList->size(), 1u);
   EXPECT_EQ(Form->GetFileInfo(0).Duration, 0);
   EXPECT_EQ(Cell(0, 1), "准备就绪");
+}
+
+TEST_F(WorkflowTest, WithoutThePlayerFfprobeMeasuresAndWithoutEitherTheLabelSaysWhy) {
+  const std::string Script = "mplayer: say ID_LENGTH=5\nffprobe: say duration=95.400000\n";
+  struct {
+    const char* What;
+    bool Player, Prober;
+    std::int32_t Duration;
+    std::size_t PlayerCalls, ProberCalls;
+  } const Cases[] = {
+      {"both: the player first", true, true, 5, 1, 0},
+      {"no player", false, true, 95, 0, 1},
+      {"neither", false, false, 0, 0, 0},
+  };
+  const TScopedPath NoTools(Root);
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    fs::remove(Tools + "calls.log");
+    fs::remove(Tools + "mplayer");
+    fs::remove(Tools + "ffprobe");
+    if (Case.Player) fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "mplayer");
+    if (Case.Prober) fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "ffprobe");
+    Form->btnClearClick();
+    const std::string A = Source("a.rm", Script);
+    Add(A);
+    ASSERT_EQ(Form->FFileList->size(), 1u);
+    EXPECT_EQ(Form->GetFileInfo(0).Duration, Case.Duration);
+    EXPECT_EQ(Calls("mplayer").size(), Case.PlayerCalls);
+    ASSERT_EQ(Calls("ffprobe").size(), Case.ProberCalls);
+    if (Case.ProberCalls > 0) {
+      EXPECT_EQ(Calls("ffprobe")[0],
+                (Strings{Tools + "ffprobe", "-v", "error", "-show_entries", "format=duration",
+                         "-of", "default=noprint_wrappers=1", A}));
+    }
+    if (Case.Player || Case.Prober)
+      EXPECT_EQ(Label(), "准备就绪");
+    else
+      EXPECT_EQ(Label(), "找不到程序 mplayer 和 ffprobe（已在程序所在的文件夹 " + Tools +
+                             " 和 PATH（" + Root + "）中查找），无法测量文件的长度");
+  }
+  // ffprobe's answer for a file without a known length.
+  fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "ffprobe");
+  Form->btnClearClick();
+  Add(Source("unknown.rm", "ffprobe: say duration=N/A\n"));
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 0);
 }
 
 TEST_F(WorkflowTest, DeleteClearAndMovesFollowTheSelection) {
@@ -385,16 +437,105 @@ TEST_F(WorkflowTest, AFailedEntryIsMarkedAndTheBatchGoesOn) {
 }
 
 TEST_F(WorkflowTest, AnEncoderThatCannotStartFailsEveryEntryWithItsReason) {
-  Add(Source("a.rm", ""));
-  Add(Source("b.rm", ""));
-  fs::remove(Tools + "ffmpeg");
-  const TScopedPath NoTools(Root);
-  ChooseOutput(Root + "/out");
+  struct {
+    const char* What;
+    const char* EncoderContent;  // nullptr: no encoder anywhere
+    std::string Reason;
+  } const Cases[] = {
+      {"missing", nullptr,
+       "找不到程序 ffmpeg（已在程序所在的文件夹 " + Tools + " 和 PATH（" + Root + "）中查找）"},
+      {"not a program",
+       "\x7f"
+       "ELF broken",
+       "\"" + Tools + "ffmpeg\""},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Form->btnClearClick();
+    Add(Source("a.rm", ""));
+    Add(Source("b.rm", ""));
+    fs::remove(Tools + "ffmpeg");
+    if (Case.EncoderContent) {
+      std::ofstream(Tools + "ffmpeg") << Case.EncoderContent;
+      fs::permissions(Tools + "ffmpeg", fs::perms::owner_all);
+    }
+    const TScopedPath NoTools(Root);
+    ChooseOutput(Root + "/out");
+    Form->btnConvert->click();
+    EXPECT_EQ(Column(1), (Strings{"失败", "失败"}));
+    EXPECT_EQ(Tip(0).find(Case.Reason), 0u) << Tip(0);
+    EXPECT_EQ(Label(), "转换完成");
+    EXPECT_TRUE(ControlsEnabled());
+  }
+}
+
+TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
+  struct {
+    const char* Name;
+    const char* Script;  // what the stand-in encoder does after it wrote "partial"
+    const char* Before;  // the output file's content before the batch; nullptr: none
+    const char* After;   // its content after the batch; nullptr: none
+  } const Cases[] = {
+      {"exits.rm", "ffmpeg: say Error closing file: No space left on device\nffmpeg: exit 1\n",
+       nullptr, nullptr},
+      {"killed.rm", "ffmpeg: die 9\n", "older result\n", nullptr},
+      {"fine.rm", "", "older result\n", "partial\ncomplete\n"},
+  };
+  const std::string Out = Root + "/out/";
+  fs::create_directories(Out);
+  for (const auto& Case : Cases) {
+    Add(Source(Case.Name, Case.Script));
+    const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
+    if (Case.Before) std::ofstream(Output) << Case.Before;
+  }
+  // A source the encoder cannot read: it fails before it opens its output.
+  Add(Sources + "unreadable.rm");
+  std::ofstream(Out + "unreadable.3GP") << "older result\n";
+  ChooseOutput(Out);
   Form->btnConvert->click();
-  EXPECT_EQ(Column(1), (Strings{"失败", "失败"}));
-  EXPECT_NE(Tip(0).find("doesn't exist."), std::string::npos) << Tip(0);
-  EXPECT_EQ(Label(), "转换完成");
-  EXPECT_TRUE(ControlsEnabled());
+
+  EXPECT_EQ(Column(1), (Strings{"失败", "失败", "完成", "失败"}));
+  EXPECT_EQ(Tip(0), "Error closing file: No space left on device");
+  EXPECT_EQ(Tip(1), "编码器被信号 9 终止");
+  for (const auto& Case : Cases) {
+    const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
+    EXPECT_EQ(fs::exists(Output), Case.After != nullptr) << Output;
+    if (Case.After) {
+      EXPECT_EQ(Contents(Output), Case.After) << Output;
+    }
+  }
+  EXPECT_EQ(Contents(Out + "unreadable.3GP"), "older result\n");
+}
+
+TEST_F(WorkflowTest, ABatchNeverOverwritesItsOwnResults) {
+  const std::string Other = Root + "/other/";
+  fs::create_directories(Other);
+  const std::string A = Source("a.rm", ""), B = Source("a.rmvb", "");
+  const std::string C = Other + "a.rm";
+  std::ofstream(C) << "";
+  for (const auto& Path : {A, B, C, A}) Add(Path);
+  const std::string Out = Root + "/out/";
+  fs::create_directories(Out);
+  std::ofstream(Out + "a.3GP") << "from before the batch\n";
+  ChooseOutput(Out);
+  Form->btnConvert->click();
+
+  EXPECT_EQ(Column(1), (Strings{"完成", "完成", "完成", "完成"}));
+  // The same source again writes its own file again.
+  const Strings Written{Out + "a.3GP", Out + "a (2).3GP", Out + "a (3).3GP", Out + "a.3GP"};
+  const auto Encoded = Calls("ffmpeg");
+  ASSERT_EQ(Encoded.size(), 4u);
+  for (std::size_t I = 0; I < Encoded.size(); ++I) EXPECT_EQ(Encoded[I].back(), Written[I]);
+  for (const auto& Path : Written) EXPECT_EQ(Contents(Path), "partial\ncomplete\n") << Path;
+  EXPECT_EQ(Tip(0), "");
+  EXPECT_EQ(Tip(1), "输出文件：" + Out + "a (2).3GP");
+  EXPECT_EQ(Tip(2), "输出文件：" + Out + "a (3).3GP");
+  EXPECT_EQ(Tip(3), "");
+
+  // The next batch starts afresh: its first entry takes the usual name again.
+  Form->btnConvertClick();
+  EXPECT_EQ(Calls("ffmpeg")[4].back(), Out + "a.3GP");
+  EXPECT_EQ(Calls("ffmpeg")[5].back(), Out + "a (2).3GP");
 }
 
 TEST_F(WorkflowTest, AnExceptionInsideTheBatchUnlocksTheWindow) {
