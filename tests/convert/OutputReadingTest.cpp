@@ -88,6 +88,8 @@ TEST(DurationAnswer, WholeSecondsFromTheFirstAnswer) {
   } const Cases[] = {
       {"ID_VIDEO_ID=0\r\nID_LENGTH=5412.35\r\nID_SEEKABLE=1\r\n", 5412},
       {"ID_LENGTH=99.99\r\n", 99},  // cut, not rounded
+      // nor rounded on the way to the cut
+      {"ID_LENGTH=4.999999999999999999\r\n", 4},
       {"ID_LENGTH=0.5\r\n", 0},
       {"ID_LENGTH=.\r\n", 0},
       {"ID_LENGTH=\r\n", 0},
