@@ -33,6 +33,7 @@ TEST(ProgressMarker, FirstPairOfALineRoundedHalfToEven) {
       {"ffmpeg_release_time==ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=1,5=ffmpeg_release_time", true, None},  // "." is the point
       {"ffmpeg_release_time=inf=ffmpeg_release_time", true, None},
+      {"ffmpeg_release_time=+-5=ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=9e99=ffmpeg_release_time", true, 2147483647},
       {"ffmpeg_release_time=12.5", false, None},
       {"=ffmpeg_release_time 12 ffmpeg_release_time=", false, None},  // closing before opening
