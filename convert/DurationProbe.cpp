@@ -50,9 +50,11 @@ std::int32_t LengthAt(const std::string& Output, std::size_t Position, std::stri
   if (Number.empty()) return 0;
   // A lone point reads as 0.
   if (Number == ".") return 0;
-  const auto Value = ParseDecimal(Number);
-  if (!Value) throw EConvertError("'" + Number + "' is not a valid floating point value");
-  return Truncate(*Value);
+  if (!ParseDecimal(Number))
+    throw EConvertError("'" + Number + "' is not a valid floating point value");
+  // Cut on the digits: as a double, 4.999999999999999999 would already be 5.
+  const std::string_view Whole = std::string_view(Number).substr(0, Number.find('.'));
+  return Whole.empty() ? 0 : Truncate(*ParseDecimal(Whole));
 }
 
 }  // namespace marlovent

@@ -26,7 +26,11 @@ std::int32_t Saturated(double Whole) {
 
 std::optional<double> ParseDecimal(std::string_view Text) {
   Text = Trimmed(Text);
-  if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
+  if (!Text.empty() && Text.front() == '+') {
+    Text.remove_prefix(1);
+    // from_chars would take the "-5" of "+-5".
+    if (!Text.empty() && Text.front() == '-') return std::nullopt;
+  }
   if (Text.empty()) return std::nullopt;
   double Value = 0;
   const char* const End = Text.data() + Text.size();

@@ -24,8 +24,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins libgl-de
 TOOL_PACKAGES=(ffmpeg libavcodec-extra mplayer)
 # A virtual X display and its tools, for the window checks and screenshots.
 DISPLAY_PACKAGES=(xvfb xauth x11-utils x11-apps)
+# clang with its libFuzzer and sanitizer runtimes, for the parsers' fuzz targets.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the tests need besides.
-TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
+  "${FUZZ_PACKAGES[@]}")
 
 # configure_and_build DIR [CMAKE OPTIONS...]
 configure_and_build() {

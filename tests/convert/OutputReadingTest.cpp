@@ -33,6 +33,7 @@ TEST(ProgressMarker, FirstPairOfALineRoundedHalfToEven) {
       {"ffmpeg_release_time==ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=1,5=ffmpeg_release_time", true, None},  // "." is the point
       {"ffmpeg_release_time=inf=ffmpeg_release_time", true, None},
+      {"ffmpeg_release_time=+-5=ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=9e99=ffmpeg_release_time", true, 2147483647},
       {"ffmpeg_release_time=12.5", false, None},
       {"=ffmpeg_release_time 12 ffmpeg_release_time=", false, None},  // closing before opening
@@ -88,6 +89,8 @@ TEST(DurationAnswer, WholeSecondsFromTheFirstAnswer) {
   } const Cases[] = {
       {"ID_VIDEO_ID=0\r\nID_LENGTH=5412.35\r\nID_SEEKABLE=1\r\n", 5412},
       {"ID_LENGTH=99.99\r\n", 99},  // cut, not rounded
+      // nor rounded on the way to the cut
+      {"ID_LENGTH=4.999999999999999999\r\n", 4},
       {"ID_LENGTH=0.5\r\n", 0},
       {"ID_LENGTH=.\r\n", 0},
       {"ID_LENGTH=\r\n", 0},
