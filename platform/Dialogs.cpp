@@ -35,9 +35,9 @@ class TNameOnlyIcons final : public QAbstractFileIconProvider {
 // file reading the program does not control), with icons by name only.
 void MakeSafe(QFileDialog& Dialog) {
   static TNameOnlyIcons Icons;
-  Dialog.setOption(QFileDialog::DontUseNativeDialog);
-  Dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);  // makes the dialog's own file model
   Dialog.setIconProvider(&Icons);
+  Dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
 }
 
 // The folder browser. Qt's directory dialog refuses a path that does not exist; this one
@@ -45,9 +45,9 @@ void MakeSafe(QFileDialog& Dialog) {
 class TFolderDialog final : public QFileDialog {
  public:
   TFolderDialog(QWidget* Owner, const QString& Title) : QFileDialog(Owner, Title) {
+    MakeSafe(*this);
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
-    MakeSafe(*this);
   }
 
   QString Chosen() const { return FTyped.isEmpty() ? selectedFiles().value(0) : FTyped; }
@@ -90,8 +90,8 @@ std::string QtNameFilter(const std::string& Filter) {
 
 std::optional<std::string> TQtDialogs::OpenFile(QWidget* Owner, const std::string& Filter) {
   QFileDialog Dialog(Owner);
-  Dialog.setFileMode(QFileDialog::ExistingFile);
   MakeSafe(Dialog);
+  Dialog.setFileMode(QFileDialog::ExistingFile);
   // Shows the filter by its caption alone, as "RM Files".
   Dialog.setOption(QFileDialog::HideNameFilterDetails);
   Dialog.setNameFilter(ToQt(QtNameFilter(Filter)));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -16,7 +17,11 @@
 #include <set>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "WindowTestSupport.h"
+#include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ProgressBar.h"
 #include "platform/Text.h"
@@ -245,6 +250,50 @@ TEST_F(QtFileDialogsTest, OpenDialogFindsRealMediaInAnyLetterCase) {
 
   TypeIntoFileDialog(ToQt((Root / "Film.rm").string()));
   EXPECT_EQ(Dialogs.OpenFile(nullptr, "RM Files|*.RM;*.RMVB"), (Root / "Film.rm").string());
+}
+
+// Reading a file's contents can block for good (a device's log under /proc, a dead network
+// share), so neither dialog may open a file while it lists a folder: inotify sees every open.
+TEST_F(QtFileDialogsTest, ListingAFolderNeverOpensAFile) {
+  // Names that say nothing of the kind of file: a type guess would have to read them.
+  for (const char* Name : {"notes", "Makefile", "data.unknownkind", "clip.rm"})
+    std::ofstream(Root / Name) << "#!/bin/sh\nexit 0\n";
+  std::filesystem::create_directories(Root / "sub");
+  std::ofstream(Root / "sub" / "inner") << "x";
+  const platform::UniqueFd Watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(Watch.Valid());
+  for (const auto& Folder : {Root, Root / "sub"})
+    ASSERT_GE(::inotify_add_watch(Watch.Get(), Folder.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+  // Shows the folder, waits until its model has listed it (icons and types included), and
+  // cancels.
+  const auto ListRootAndCancel = [this] {
+    WhenModalShows([this](QWidget& Modal) {
+      auto& Dialog = dynamic_cast<QFileDialog&>(Modal);
+      auto* Model = Dialog.findChild<QFileSystemModel*>();
+      ASSERT_NE(Model, nullptr);
+      QObject::connect(
+          Model, &QFileSystemModel::directoryLoaded, &Dialog,
+          [&Dialog](const QString&) { QTimer::singleShot(200, &Dialog, &QDialog::reject); });
+      Dialog.setDirectory(ToQt(Root.string()));
+      Dialog.selectFile(ToQt((Root / "sub" / "in").string()));  // as typed, for the completer
+    });
+  };
+  ListRootAndCancel();
+  EXPECT_EQ(Dialogs.OpenFile(nullptr, "RM Files|*.RM;*.RMVB"), std::nullopt);
+  ListRootAndCancel();
+  EXPECT_EQ(Dialogs.BrowseForFolder(nullptr, "t", "/"), std::nullopt);
+
+  std::vector<std::string> Opened;
+  alignas(inotify_event) char Buffer[4096];
+  for (ssize_t Count; (Count = ::read(Watch.Get(), Buffer, sizeof Buffer)) > 0;) {
+    for (char* At = Buffer; At < Buffer + Count;) {
+      const auto* Event = reinterpret_cast<const inotify_event*>(At);
+      if (Event->len > 0 && (Event->mask & IN_ISDIR) == 0) Opened.emplace_back(Event->name);
+      At += sizeof(inotify_event) + Event->len;
+    }
+  }
+  EXPECT_TRUE(Opened.empty()) << "opened: " << ::testing::PrintToString(Opened);
 }
 
 TEST(QtNameFilterTest, WindowsFilterBecomesAQtFilter) {
