@@ -48,19 +48,23 @@ bool Gone(int Pid) {
   return Info.Parent < 0 || Info.State == 'Z';
 }
 
-class ProgramEnd : public ::testing::TestWithParam<int> {};
+// The signal, and the tool that runs when it comes: the player measuring the source, or
+// the encoder converting it.
+class ProgramEnd : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
-TEST_P(ProgramEnd, ASignalDuringAConversionLeavesNoChildRunning) {
-  const int Signal = GetParam();
+TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
+  const auto [Signal, Tool] = GetParam();
+  const bool Encoding = std::string(Tool) == "ffmpeg";
   TTempDir Temp{"program-end"};
   const std::string Tools = Temp.Path() + "/tools/", Output = Temp.Path() + "/out/";
   fs::create_directories(Tools);
   for (const char* Name : {"ffmpeg", "mplayer"})
     fs::create_symlink(MARLOVENT_FAKETOOL, Tools + Name);
   const std::string Source = Temp.Path() + "/a.rm";
-  std::ofstream(Source) << "mplayer: say ID_LENGTH=5\n"
-                           "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\n"
-                           "ffmpeg: hang\n";
+  std::ofstream(Source) << (Encoding ? "mplayer: say ID_LENGTH=5\n"
+                                       "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\n"
+                                       "ffmpeg: hang\n"
+                                     : "mplayer: hang\n");
 
   std::vector<std::string> Arguments{MARLOVENT_PROGRAMHOST, Tools, Source, Output};
   std::vector<char*> Argv;
@@ -70,13 +74,13 @@ TEST_P(ProgramEnd, ASignalDuringAConversionLeavesNoChildRunning) {
   ASSERT_EQ(::posix_spawn(&Program, Argv[0], nullptr, nullptr, Argv.data(), environ), 0);
   ASSERT_GT(Program, 0);
 
-  int Encoder = -1;
-  const bool Converting = Within(std::chrono::seconds(30), [&] {
-    Encoder = LoggedPid(Tools, "ffmpeg");
-    return Encoder > 0 && fs::exists(Output + "a.3GP");
+  int Child = -1;
+  const bool Running = Within(std::chrono::seconds(30), [&] {
+    Child = LoggedPid(Tools, Tool);
+    return Child > 0 && (!Encoding || fs::exists(Output + "a.3GP"));
   });
-  const bool Ours = Converting && IsRunnerChildOf(Encoder, Program);
-  ::kill(Program, Converting ? Signal : SIGKILL);
+  const bool Ours = Running && IsRunnerChildOf(Child, Program);
+  ::kill(Program, Running ? Signal : SIGKILL);
   int Status = 0;
   const bool Ended = Within(std::chrono::seconds(20),
                             [&] { return ::waitpid(Program, &Status, WNOHANG) == Program; });
@@ -84,8 +88,8 @@ TEST_P(ProgramEnd, ASignalDuringAConversionLeavesNoChildRunning) {
     ::kill(Program, SIGKILL);
     ::waitpid(Program, &Status, 0);
   }
-  ASSERT_TRUE(Converting) << "the encoder did not start";
-  ASSERT_TRUE(Ours) << "pid " << Encoder << " is not the program's encoder";
+  ASSERT_TRUE(Running) << Tool << " did not start";
+  ASSERT_TRUE(Ours) << "pid " << Child << " is not the program's " << Tool;
   ASSERT_TRUE(Ended) << "the program did not end";
 
   if (Signal == SIGKILL) {
@@ -94,13 +98,18 @@ TEST_P(ProgramEnd, ASignalDuringAConversionLeavesNoChildRunning) {
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
     EXPECT_FALSE(fs::exists(Output + "a.3GP"));
   }
-  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return Gone(Encoder); }));
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return Gone(Child); }));
   // Not gone, still leading its own session: ours, and ended here.
-  if (!Gone(Encoder) && ProcessInfoOf(Encoder).Session == Encoder) ::kill(Encoder, SIGKILL);
+  if (!Gone(Child) && ProcessInfoOf(Child).Session == Child) ::kill(Child, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                                            ::testing::Values("mplayer", "ffmpeg")),
+                         [](const auto& Info) {
+                           return std::string(sigabbrev_np(std::get<0>(Info.param))) + "_" +
+                                  std::get<1>(Info.param);
+                         });
 
 }  // namespace
 }  // namespace marlovent::testing
