@@ -1,5 +1,5 @@
-// The program told to end while it converts: SIGTERM, SIGINT and SIGHUP end it as a
-// confirmed close does (no question, the encoder stopped, its unfinished file removed,
+// The program told to end while it measures or converts: SIGTERM, SIGINT and SIGHUP end it
+// as a confirmed close does (no question, the child stopped, an unfinished file removed,
 // exit status 0); after SIGKILL, which nothing can catch, no child of it is left either.
 // The program runs as its own process (ProgramHost.cpp) with the stand-in tools.
 #include <gtest/gtest.h>
