@@ -30,10 +30,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
   "${FUZZ_PACKAGES[@]}")
 
-# configure_and_build DIR [CMAKE OPTIONS...]
+# configure_and_build PRESET [CMAKE OPTIONS...]: configures and builds one of the builds
+# of CMakePresets.json (release, bench, asan, tsan, fuzz, package), in its own folder.
 configure_and_build() {
-  local dir=$1
+  local preset=$1
   shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$ROOT/$dir"
+  (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset")
 }
