@@ -29,11 +29,15 @@
 #include "platform/ProgressBar.h"
 #include "platform/Text.h"
 #include "platform/VirtualListView.h"
+#include "ui/Version.h"
 
 namespace marlovent {
 
-const char* const ApplicationTitle = "Marlovent 5.2  e-mail:marlovent@example.com";
-const char* const WindowCaption = "Marlovent 5.2.1  e-mail:marlovent@example.com";
+// The title names the major and minor version, the caption the full one.
+#define MARLOVENT_CONTACT "  e-mail:marlovent@example.com"
+const char* const ApplicationTitle = "Marlovent " MARLOVENT_TITLE_VERSION MARLOVENT_CONTACT;
+const char* const WindowCaption = "Marlovent " MARLOVENT_VERSION MARLOVENT_CONTACT;
+#undef MARLOVENT_CONTACT
 
 namespace {
 
@@ -43,6 +47,12 @@ const char* const SkinFolder = ":/skins";
 constexpr int StartSkin = 2;
 
 }  // namespace
+
+bool IsRealMediaName(const std::string& FileName) {
+  const QString Name = platform::PathToQt(FileName);
+  return Name.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive) ||
+         Name.endsWith(QStringLiteral(".rmvb"), Qt::CaseInsensitive);
+}
 
 std::string AppDirOf(const std::string& ExeName) {
   const std::size_t Slash = ExeName.rfind('/');
@@ -157,9 +167,8 @@ std::vector<std::string> DroppedSources(const QMimeData* Data) {
   for (const QUrl& Url : Data->urls()) {
     if (!Url.isLocalFile()) continue;
     const QString Path = Url.toLocalFile();
-    const bool RealMedia = Path.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive) ||
-                           Path.endsWith(QStringLiteral(".rmvb"), Qt::CaseInsensitive);
-    if (RealMedia && !QFileInfo(Path).isDir()) Sources.push_back(platform::PathFromQt(Path));
+    std::string Source = platform::PathFromQt(Path);
+    if (IsRealMediaName(Source) && !QFileInfo(Path).isDir()) Sources.push_back(std::move(Source));
   }
   return Sources;
 }
@@ -176,10 +185,14 @@ void TFrmMain::dropEvent(QDropEvent* Event) {
   if (Sources.empty()) return;
   Event->acceptProposedAction();
   // Measured after the drop has been answered, so the dragging program need not wait.
+  AddFilesSoon(std::move(Sources));
+}
+
+void TFrmMain::AddFilesSoon(std::vector<std::string> FileNames) {
   QMetaObject::invokeMethod(
       this,
-      [this, Sources = std::move(Sources)] {
-        if (!FConverting && !FCloseRequested) FApp.Guard([&] { AddFiles(Sources); });
+      [this, FileNames = std::move(FileNames)] {
+        if (!FConverting && !FCloseRequested) FApp.Guard([&] { AddFiles(FileNames); });
       },
       Qt::QueuedConnection);
 }

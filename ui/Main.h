@@ -63,6 +63,9 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 extern const char* const ApplicationTitle;  // "Marlovent 5.2  e-mail:..."
 extern const char* const WindowCaption;     // "Marlovent 5.2.1  e-mail:..."
 
+// True for the names the queue takes: .rm and .rmvb, in any letter case.
+bool IsRealMediaName(const std::string& FileName);
+
 // The folder part of an executable's path, up to and including the last "/".
 std::string AppDirOf(const std::string& ExeName);
 
@@ -157,6 +160,9 @@ class TFrmMain final : public QWidget {
   // Measures and appends each file at the end of the queue, one after another, as the add
   // button does. Called while adding, the files join those still waiting.
   void AddFiles(const std::vector<std::string>& FileNames);
+  // AddFiles, once the event loop is next free: for files dropped on the window or named on
+  // the command line. Nothing is added while a batch runs or the window closes.
+  void AddFilesSoon(std::vector<std::string> FileNames);
 
   // Ends the program as a confirmed close does, without asking: the running child is
   // stopped, its unfinished output removed and the queue freed. Open dialogs give way.

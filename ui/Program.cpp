@@ -8,7 +8,8 @@
 
 namespace marlovent {
 
-int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& BeforeRun) {
+int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& BeforeRun,
+               std::vector<std::string> StartFiles) {
   platform::TApplication Application(Argc, Argv);
   Application.SetTitle(ApplicationTitle);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/marlovent.png")));
@@ -16,6 +17,7 @@ int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& Bef
   Application.SetMainForm(FrmMain);
   Application.Guard([&] { FrmMain.FormCreate(); });
   Application.OnTerminationRequest([&] { FrmMain.EndOnRequest(); });
+  if (!StartFiles.empty()) FrmMain.AddFilesSoon(std::move(StartFiles));
   if (BeforeRun) BeforeRun(FrmMain);
   return Application.Run();
 }

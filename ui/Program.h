@@ -5,12 +5,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace marlovent {
 
 class TFrmMain;
 
 // BeforeRun, when given, sees the created window just before the message loop starts.
-int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& BeforeRun = {});
+// StartFiles are measured and queued once the loop runs, as dropped files are.
+int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& BeforeRun = {},
+               std::vector<std::string> StartFiles = {});
 
 }  // namespace marlovent

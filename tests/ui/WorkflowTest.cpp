@@ -26,6 +26,7 @@
 #include "platform/Text.h"
 #include "platform/VirtualListView.h"
 #include "tests/helpers/TempDir.h"
+#include "ui/CommandLineOptions.h"
 
 namespace marlovent::testing {
 namespace {
@@ -616,6 +617,23 @@ TEST_F(WorkflowTest, DroppedRealMediaFilesAreMeasuredAndQueuedInOrder) {
   EXPECT_EQ(Drop(*Form, {ToQt(Text), ToQt(Sources)}), std::make_pair(false, false));
   RunLoopUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(Form->FFileList->size(), 3u);
+}
+
+TEST_F(WorkflowTest, FilesNamedOnTheCommandLineAreMeasuredAndQueuedInOrder) {
+  const std::string A = Source("a.RMVB", "mplayer: say ID_LENGTH=5\n");
+  const std::string B = Source("b.rm", "mplayer: say ID_LENGTH=6\n");
+  const std::string Text = Source("notes.txt", "");
+  const TCommandLineOptions Options =
+      ParseCommandLine({"marlovent", B, Text, Sources + "gone.rm", A});
+  Form->AddFilesSoon(Options.Files);
+  EXPECT_TRUE(Form->FFileList->empty());  // nothing before the event loop runs
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return Form->FFileList->size() == 2 && Form->btnAdd->isEnabled(); }));
+  EXPECT_EQ(Column(0), (Strings{B, A}));
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 6);
+  EXPECT_EQ(Form->GetFileInfo(1).Duration, 5);
+  EXPECT_EQ(Calls("mplayer").size(), 2u);
+  EXPECT_TRUE(Dialogs->NothingShown());
 }
 
 TEST_F(WorkflowTest, DropsDuringABatchAreIgnored) {
