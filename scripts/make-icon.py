@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
-"""Draws Marlovent's 48 x 48 program icon (24-bit RGB PNG): a strip of film turning into
-a phone, on a blue tile. Run once; the picture is kept in ui/resources/marlovent.png."""
+"""Draws Marlovent's program icon: a strip of film turning into a phone, on a blue tile.
+
+Writes the 48 x 48 picture the window shows (24-bit RGB PNG, ui/resources/marlovent.png) and
+the same design as a scalable SVG (ui/resources/marlovent.svg), from which the build renders
+the desktop's icon sizes. Run once after changing the design; both files are kept.
+
+Usage: make-icon.py [PNG [SVG]]"""
 import struct
 import sys
 import zlib
@@ -70,5 +75,44 @@ def main(path):
         out.write(png)
 
 
+def hex_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def write_svg(path):
+    """The shapes of colour_at, in the same 48-unit grid, on a transparent ground."""
+    tile_top, tile_bottom = (52, 118, 196), (24, 68, 116)
+    film, frame, hole, white = (34, 34, 40), (250, 186, 72), (245, 245, 245), (255, 255, 255)
+    phone, key = (248, 248, 248), (120, 130, 150)
+    holes = "".join(
+        '<rect x="%d" y="%d" width="%d" height="2"/>' % (x, y, min(2, 22 - x))
+        for y in (14, 32) for x in range(5, 22, 4))
+    svg = f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
+  <title>Marlovent</title>
+  <defs>
+    <linearGradient id="tile" x1="0" y1="0" x2="0" y2="48" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="{hex_colour(tile_top)}"/>
+      <stop offset="1" stop-color="{hex_colour(tile_bottom)}"/>
+    </linearGradient>
+  </defs>
+  <rect x="1" y="1" width="46" height="46" rx="8" fill="url(#tile)"/>
+  <g fill="{hex_colour(white)}">
+    <rect x="22" y="23" width="2" height="2"/>
+    <polygon points="24,20.8 28,24 24,27.2"/>
+  </g>
+  <rect x="5" y="13" width="17" height="22" fill="{hex_colour(film)}"/>
+  <g fill="{hex_colour(hole)}">{holes}</g>
+  <rect x="7" y="17" width="13" height="14" fill="{hex_colour(frame)}"/>
+  <rect x="29" y="8" width="14" height="33" rx="3" fill="{hex_colour(phone)}"/>
+  <rect x="31" y="11" width="10" height="21" fill="{hex_colour(frame)}"/>
+  <circle cx="36" cy="36.5" r="2" fill="{hex_colour(key)}"/>
+</svg>
+"""
+    with open(path, "w") as out:
+        out.write(svg)
+
+
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else "ui/resources/marlovent.png")
+    write_svg(sys.argv[2] if len(sys.argv) > 2 else "ui/resources/marlovent.svg")

@@ -18,7 +18,7 @@ ensure_packages() {
 # What building and running the program needs: the tools, Qt 6 Widgets with its platform
 # plugins, a CJK font for the Chinese interface, and the narrow face of the contact label.
 BUILD_PACKAGES=(cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins libgl-dev
-  fonts-wqy-microhei fonts-liberation)
+  fonts-wqy-microhei fonts-liberation librsvg2-bin)
 # The outside programs the conversion runs: the encoder (with the AMR-NB encoder of the
 # extra codec library, which 3GP audio needs) and the player that measures each file.
 TOOL_PACKAGES=(ffmpeg libavcodec-extra mplayer)
@@ -26,9 +26,12 @@ TOOL_PACKAGES=(ffmpeg libavcodec-extra mplayer)
 DISPLAY_PACKAGES=(xvfb xauth x11-utils x11-apps)
 # clang with its libFuzzer and sanitizer runtimes, for the parsers' fuzz targets.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Making and checking the Debian package: CPack's helpers (dpkg-shlibdeps, fakeroot), the
+# icon renderer, and the checkers of the package, its desktop entry and its metadata.
+PACKAGE_PACKAGES=(dpkg-dev fakeroot file librsvg2-bin lintian appstream desktop-file-utils)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
-  "${FUZZ_PACKAGES[@]}")
+  "${FUZZ_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" clang-format clang-tidy)
 
 # configure_and_build PRESET [CMAKE OPTIONS...]: configures and builds one of the builds
 # of CMakePresets.json (release, bench, asan, tsan, fuzz, package), in its own folder.
@@ -36,4 +39,12 @@ configure_and_build() {
   local preset=$1
   shift
   (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset")
+}
+
+# preset_dir PRESET: the build folder of a preset, as CMakePresets.json names it.
+preset_dir() {
+  case $1 in
+    release | bench) echo build ;;
+    *) echo "build-$1" ;;
+  esac
 }
