@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/helpers/ParamName.h"
+
 namespace marlovent::platform {
 namespace {
 
@@ -30,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{R"("unterminated arg)", {"unterminated arg"}},
                       SplitCase{R"(C:\Program Files\x)", {R"(C:\Program)", R"(Files\x)"}},
                       SplitCase{"2>&1 |grep ID_LENGTH", {"2>&1", "|grep", "ID_LENGTH"}},
-                      SplitCase{"\"/v/视频 片.rmvb\" -y", {"/v/视频 片.rmvb", "-y"}}));
+                      SplitCase{"\"/v/视频 片.rmvb\" -y", {"/v/视频 片.rmvb", "-y"}}),
+    [](const auto& Info) { return marlovent::testing::ParamName(Info.index, Info.param.Line); });
 
 class QuoteArgumentTest : public ::testing::TestWithParam<std::string> {};
 
@@ -42,12 +45,12 @@ TEST_P(QuoteArgumentTest, SplitGivesTheArgumentBackExactly) {
             (std::vector<std::string>{"-i", S, "-y"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuoteArgumentTest,
-                         ::testing::Values("", "plain", "with blank", "tab\there", "\"",
-                                           "say \"hi\"", R"(back\slash)", R"(trail\)", R"(trail\\)",
-                                           R"(a\"b)", R"(a\\"b)", R"("quoted\" end\\)",
-                                           "/home/u/中文 视频/a.rmvb", " lead", "trail ",
-                                           "-y \"; rm -rf x\""));
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuoteArgumentTest,
+    ::testing::Values("", "plain", "with blank", "tab\there", "\"", "say \"hi\"", R"(back\slash)",
+                      R"(trail\)", R"(trail\\)", R"(a\"b)", R"(a\\"b)", R"("quoted\" end\\)",
+                      "/home/u/中文 视频/a.rmvb", " lead", "trail ", "-y \"; rm -rf x\""),
+    [](const auto& Info) { return marlovent::testing::ParamName(Info.index, Info.param); });
 
 TEST(QuoteArgument, LeavesPlainArgumentsAlone) {
   EXPECT_EQ(QuoteArgument("/opt/m/ffmpeg"), "/opt/m/ffmpeg");

@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitCodeTest,
                                            ExitCase{{"x", "255"}, 255},
                                            ExitCase{{"k", "15"}, 128 + 15},
                                            ExitCase{{"k", "9"}, 128 + 9},
-                                           ExitCase{{"ignterm", "k", "15", "x", "4"}, 4}));
+                                           ExitCase{{"ignterm", "k", "15", "x", "4"}, 4}),
+                         [](const auto& Info) { return "Code" + std::to_string(Info.param.Code); });
 
 TEST(CommandRunner, StopServesHandlersThatWaitForTheInterfaceThread) {
   TCommandRunner Runner;

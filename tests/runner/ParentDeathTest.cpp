@@ -92,7 +92,8 @@ TEST_P(ParentDeath, TheChildGoesWithAKilledProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunningOrLeftByATimeOut, ParentDeath,
-                         ::testing::Values("running", "abandoned"));
+                         ::testing::Values("running", "abandoned"),
+                         [](const auto& Info) { return std::string(Info.param); });
 
 }  // namespace
 }  // namespace marlovent
