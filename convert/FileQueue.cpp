@@ -29,10 +29,11 @@ void MoveEntry(TFileList& List, int From, int To) {
   const auto First = List.begin();
   const auto Source = First + static_cast<std::ptrdiff_t>(Checked(List, From));
   const auto Target = First + static_cast<std::ptrdiff_t>(Checked(List, To));
-  if (Source < Target)
+  if (Source < Target) {
     std::rotate(Source, Source + 1, Target + 1);
-  else
+  } else {
     std::rotate(Target, Source, Source + 1);
+  }
 }
 
 }  // namespace marlovent

@@ -35,7 +35,7 @@ std::string StartFile(const QString& Name, const QString& ProgramName, std::stri
                                QStringLiteral(": no such file; not added\n"));
     return {};
   }
-  const std::string Path = platform::PathFromQt(QDir::cleanPath(File.absoluteFilePath()));
+  std::string Path = platform::PathFromQt(QDir::cleanPath(File.absoluteFilePath()));
   if (File.isDir() || !IsRealMediaName(Path)) return {};
   return Path;
 }

@@ -147,10 +147,11 @@ void TFrmMain::closeEvent(QCloseEvent* Event) {
     FormClose(Action);
     Handled = true;
   });
-  if (Handled && Action != TCloseAction::caNone && Action != TCloseAction::caMinimize)
+  if (Handled && Action != TCloseAction::caNone && Action != TCloseAction::caMinimize) {
     Event->accept();
-  else
+  } else {
     Event->ignore();
+  }
 }
 
 void TFrmMain::Button8Click() {
@@ -409,10 +410,11 @@ void TFrmMain::ConvertEntry(int Index) {
     Failure = RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
                          CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
     // A failed run, also one the close stopped, leaves nothing that looks like a result.
-    if (Failure)
+    if (Failure) {
       Watch.RemoveIfTouched();
-    else
+    } else {
       FBatchOutputs.Written(Output, Source);
+    }
   }
   // Fetched again: nothing may change the queue during the run, but a record is never
   // reached through a reference that the wait could have outlived.
@@ -432,9 +434,10 @@ void TFrmMain::SetBatchControlsEnabled(bool Enabled) {
 
 void TFrmMain::Release() {
   --FBusy;
-  if (FBusy == 0 && FCloseRequested)
+  if (FBusy == 0 && FCloseRequested) {
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
+  }
 }
 
 void TFrmMain::StopRuns() {

@@ -79,7 +79,7 @@ TEST_P(CommandLineTest, QueuesPrintsAndEnds) {
   EXPECT_EQ(Head(Options.Errors, Expand(Case.Errors)), Expand(Case.Errors));
 }
 
-const std::string Version = std::string("marlovent ") + MARLOVENT_VERSION + "\n";
+const char* const Version = "marlovent " MARLOVENT_VERSION "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
