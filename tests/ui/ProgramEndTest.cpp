@@ -53,7 +53,8 @@ bool Gone(int Pid) {
 class ProgramEnd : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
 TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
-  const auto [Signal, Tool] = GetParam();
+  const int Signal = std::get<0>(GetParam());
+  const char* const Tool = std::get<1>(GetParam());
   const bool Encoding = std::string(Tool) == "ffmpeg";
   TTempDir Temp{"program-end"};
   const std::string Tools = Temp.Path() + "/tools/", Output = Temp.Path() + "/out/";
