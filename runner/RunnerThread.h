@@ -23,6 +23,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "runner/CommandRunner.h"
+#include "runner/LineSplitter.h"
 
 namespace marlovent {
 
@@ -61,14 +62,20 @@ class TRunnerThread {
   void Release(platform::ChildProcess& Child, platform::UniqueFd& Output);
   void Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output);
   void ReadWaiting(int Fd);
-  void Split(const char* Data, std::size_t Count);
-  void LineEnd();
   void Deliver(const std::string& Text, TOutputType Type);
-  void FinalFlush();
   void HandlerFailed(const char* Message);
   bool Stopping() const { return Terminated() || FFailed; }
   bool TimedOut() const;
   void WaitForEvent(const platform::ChildProcess& Child, int Fd);
+
+  // Where the splitter's lines go: the timer, Lines and OnNewLine.
+  struct TSplitSink {
+    TRunnerThread& Worker;
+    bool Stopping() const { return Worker.Stopping(); }
+    void LineEnded();
+    void AddLine(const std::string& Line);
+    void Deliver(const std::string& Text, TOutputType Type) { Worker.Deliver(Text, Type); }
+  };
 
   TCommandRunner& FRunner;
   TStringList& FLines;
@@ -81,8 +88,9 @@ class TRunnerThread {
   platform::WakeEvent FWake;
 
   // The body's own state.
-  std::vector<char> FBuffer;
-  std::string FCurrent;  // the line being assembled; between reads the carried-over text
+  std::vector<char> FBuffer;  // grows to the most bytes that waited at once
+  TSplitSink FSink{*this};
+  TLineSplitter<TSplitSink> FSplitter{FSink};
   bool FFailed = false;  // a handler threw, or the run itself failed: the run ends as if stopped
   bool FPipeOpen = true;
 
