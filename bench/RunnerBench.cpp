@@ -67,8 +67,8 @@ double TimeShell(const std::string& Script) {
 }
 
 struct TWriterFigures {
-  double Runner = 0;  // seconds, median of the rounds
-  double Shell = 0;   // the same writer into wc -l
+  std::vector<double> Runner;  // seconds, each round
+  std::vector<double> Shell;   // the same writer into wc -l
   double PeakRatio = 0;
   bool Complete = true;
 };
@@ -78,34 +78,39 @@ double Median(std::vector<double> Values) {
   return Values[Values.size() / 2];
 }
 
-// One writer: each round times it into wc -l and then into a runner that keeps every line
-// and counts the complete ones.
-TWriterFigures MeasureWriter(long WriteSize, long Lines, long Length, int Rounds) {
+// The runner that every round uses, as the program runs its children one after another
+// through the same runner; it keeps every line and counts the complete ones.
+struct TFloodRunner {
+  TCommandRunner R;
+  long Counted = 0;  // only the worker touches it until OnTerminated, which RunToEnd waits for
+  long BaselineKiB = StatusKiB("VmRSS");  // the process before the runner kept anything
+
+  TFloodRunner() {
+    R.OnNewLine = [this](TCommandRunner&, const std::string&, TOutputType Type) {
+      if (Type == TOutputType::otEntireLine) ++Counted;
+    };
+  }
+};
+
+// One writer: each round times it into wc -l and then into the runner. The peak memory
+// counts all the runner holds, also what its Lines keep from earlier rounds.
+TWriterFigures MeasureWriter(TFloodRunner& Flood, long WriteSize, long Lines, long Length,
+                             int Rounds) {
   const std::string Write = marlovent::platform::JoinCommandLine(
       {Writer, std::to_string(WriteSize), std::to_string(Lines), std::to_string(Length)});
   TWriterFigures Figures;
-  std::vector<double> Shell;
-  std::vector<double> Runner;
   for (int Round = 0; Round < Rounds; ++Round) {
-    Shell.push_back(TimeShell(Write + " | wc -l >/dev/null"));
-    TCommandRunner R;
-    // Only the worker touches it until OnTerminated, which RunToEnd waits for.
-    long Counted = 0;
-    R.OnNewLine = [&](TCommandRunner&, const std::string&, TOutputType Type) {
-      if (Type == TOutputType::otEntireLine) ++Counted;
-    };
-    const long Before = StatusKiB("VmRSS");
+    Figures.Shell.push_back(TimeShell(Write + " | wc -l >/dev/null"));
+    Flood.Counted = 0;
     ResetPeakMemory();
-    R.CommandLine = Write;
+    Flood.R.CommandLine = Write;
     const auto Start = Clock::now();
-    RunToEnd(R);
-    Runner.push_back(SecondsSince(Start));
-    const double PeakMiB = (StatusKiB("VmHWM") - Before) / 1024.0;
+    RunToEnd(Flood.R);
+    Figures.Runner.push_back(SecondsSince(Start));
+    const double PeakMiB = (StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
     Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / (Lines * Length / 1048576.0));
-    if (Counted != Lines || R.Lines.Count() != Lines) Figures.Complete = false;
+    if (Flood.Counted != Lines || Flood.R.Lines.Count() != Lines) Figures.Complete = false;
   }
-  Figures.Runner = Median(Runner);
-  Figures.Shell = Median(Shell);
   return Figures;
 }
 
@@ -115,15 +120,23 @@ void Throughput() {
   constexpr int Rounds = 5;
   std::printf(
       "1. throughput: 200 MB of 40-byte lines, each kept in Lines and counted by OnNewLine;\n"
-      "   against the same writer | wc -l, median of %d rounds\n",
+      "   against the same writer | wc -l, median of %d rounds, one runner for all of them\n",
       Rounds);
+  TFloodRunner Flood;
   for (const long WriteSize : {4096L, 65536L, 1048576L}) {
-    const TWriterFigures F = MeasureWriter(WriteSize, Lines, Length, Rounds);
+    const TWriterFigures F = MeasureWriter(Flood, WriteSize, Lines, Length, Rounds);
+    const double Runner = Median(F.Runner);
+    const double Shell = Median(F.Shell);
     std::printf(
         "   %4ld KiB writes: runner %.3f s, wc -l %.3f s: ratio %.2fx (target <= 2.5x); "
         "peak memory %.2fx the output (target <= 1.5x)%s\n",
-        WriteSize / 1024, F.Runner, F.Shell, F.Runner / F.Shell, F.PeakRatio,
+        WriteSize / 1024, Runner, Shell, Runner / Shell, F.PeakRatio,
         F.Complete ? "" : "  LINES MISSING!");
+    std::printf("     rounds: runner");
+    for (const double Seconds : F.Runner) std::printf(" %.3f", Seconds);
+    std::printf(", wc -l");
+    for (const double Seconds : F.Shell) std::printf(" %.3f", Seconds);
+    std::printf("\n");
   }
 }
 

@@ -73,8 +73,9 @@ void TStringList::AppendAfterGrowing(std::string_view S) {
   constexpr auto MaxLines = static_cast<std::size_t>(std::numeric_limits<int>::max());
   if (Index >= MaxLines) throw std::length_error("TStringList is full");
   if (FEndRoom == 0) {
-    AddBlock(FEnds);
-    FEndCursor = reinterpret_cast<std::uint64_t*>(FEnds.back().Data());
+    const std::size_t EndBlock = Index / EndsPerBlock;
+    if (EndBlock == FEnds.size()) AddBlock(FEnds);
+    FEndCursor = reinterpret_cast<std::uint64_t*>(FEnds[EndBlock].Data());
     FEndRoom = std::min(EndsPerBlock, MaxLines - Index);
   }
   // Every block before the first byte, so that a failed allocation leaves the list as it was.
@@ -93,19 +94,25 @@ void TStringList::AppendAfterGrowing(std::string_view S) {
 }
 
 void TStringList::Clear() {
-  std::vector<TPageBlock> Bytes;
-  std::vector<TPageBlock> Ends;
+  std::vector<TPageBlock> Unused;
+  const auto KeepFirst = [&Unused](std::vector<TPageBlock>& Blocks, std::size_t Keep) {
+    while (Blocks.size() > Keep) {
+      Unused.push_back(std::move(Blocks.back()));
+      Blocks.pop_back();
+    }
+  };
   {
     const std::lock_guard Lock(FMutex);
+    const std::size_t Count = FCount.load(std::memory_order_relaxed);
+    KeepFirst(FBytes, (FSize + BlockSize - 1) / BlockSize);
+    KeepFirst(FEnds, (Count + EndsPerBlock - 1) / EndsPerBlock);
     FCount.store(0, std::memory_order_release);
-    Bytes.swap(FBytes);
-    Ends.swap(FEnds);
   }
   FSize = 0;
   PointAtEnd();
   FEndCursor = nullptr;
   FEndRoom = 0;
-  // The blocks go back to the system outside the lock.
+  // The unused blocks go back to the system outside the lock.
 }
 
 }  // namespace marlovent

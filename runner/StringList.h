@@ -12,6 +12,11 @@
 // lock: the writer fills in the bytes and the line's end, then publishes the new count;
 // readers look only at lines below the count they read. A lock is taken only when the
 // writer adds a block or clears, and by readers, which copy under it.
+//
+// Clear keeps the blocks that the cleared lines filled and releases the others: a run
+// like the last one reuses the pages that are already mapped (fresh pages must first be
+// zeroed by the system, which costs more than filling them), while a list that once held
+// a flood shrinks back after one smaller run. Destruction releases everything.
 #pragma once
 
 #include <atomic>
