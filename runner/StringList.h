@@ -53,6 +53,7 @@ class TStringList {
  private:
   static constexpr std::size_t BlockSize = TPageBlock::Alignment;
   static constexpr std::size_t EndsPerBlock = BlockSize / sizeof(std::uint64_t);
+  static constexpr std::size_t WritePrefetchDistance = 2048;
 
   // Readers, under FMutex, for I below the count they read.
   std::uint64_t BeginOf(std::size_t I) const { return I == 0 ? 0 : EndOf(I - 1); }
@@ -61,6 +62,9 @@ class TStringList {
   std::string Line(std::size_t I) const;
   // Writer.
   void AppendInPlace(std::string_view S) {
+    // The block's memory is far from the cache: asking for it 2 KiB ahead of the writes
+    // lets them find it there, which a flood of short lines notices (a prefetch never faults).
+    __builtin_prefetch(FByteCursor + WritePrefetchDistance, 1, 0);
     if (!S.empty()) std::memcpy(FByteCursor, S.data(), S.size());
     FByteCursor += S.size();
     FByteRoom -= S.size();
