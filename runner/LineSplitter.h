@@ -67,13 +67,20 @@ inline const char* FindSpecial(const char* P, const char* End) {
   const __m128i Nul = _mm_setzero_si128();
   const __m128i Lf = _mm_set1_epi8('\n');
   const __m128i Cr = _mm_set1_epi8('\r');
-  for (; End - P >= 16; P += 16) {
-    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const __m128i Hits =
+  const auto Hits = [&](const char* At) {
+    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(Chunk, Nul),
-                     _mm_or_si128(_mm_cmpeq_epi8(Chunk, Lf), _mm_cmpeq_epi8(Chunk, Cr)));
-    const int Mask = _mm_movemask_epi8(Hits);
-    if (Mask != 0) return P + __builtin_ctz(static_cast<unsigned>(Mask));
+                     _mm_or_si128(_mm_cmpeq_epi8(Chunk, Lf), _mm_cmpeq_epi8(Chunk, Cr)))));
+  };
+  // 32 bytes a step: most output lines are longer than 16 bytes.
+  for (; End - P >= 32; P += 32) {
+    const unsigned Mask = Hits(P) | Hits(P + 16) << 16;
+    if (Mask != 0) return P + __builtin_ctz(Mask);
+  }
+  if (End - P >= 16) {
+    if (const unsigned Mask = Hits(P); Mask != 0) return P + __builtin_ctz(Mask);
+    P += 16;
   }
 #endif
   while (P < End && !IsSpecial(*P)) ++P;
