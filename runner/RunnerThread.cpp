@@ -138,6 +138,19 @@ void TRunnerThread::Poll(platform::ChildProcess& Child, const platform::UniqueFd
   }
 }
 
+// Once a line: inline, so that the splitter's loop keeps its pace.
+inline void TRunnerThread::TSplitSink::LineEnded() {
+  Worker.FTimer.ResetTimeAfterLastOutput();
+}
+
+inline void TRunnerThread::TSplitSink::AddLine(const std::string& Line) {
+  Worker.FLines.Append(Line);
+}
+
+inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputType Type) {
+  if (Worker.FSettings.OnNewLine && !Worker.FFailed) Worker.CallOnNewLine(Text, Type);
+}
+
 // The one read cycle: whatever waits in the pipe, in one read, to the splitter.
 void TRunnerThread::ReadWaiting(int Fd) {
   const std::size_t Waiting = platform::BytesWaiting(Fd);
@@ -154,16 +167,7 @@ void TRunnerThread::ReadWaiting(int Fd) {
   if (FLines.Count() != LinesBefore) platform::MainThreadQueue::Instance().Wake();
 }
 
-void TRunnerThread::TSplitSink::LineEnded() {
-  Worker.FTimer.ResetTimeAfterLastOutput();
-}
-
-void TRunnerThread::TSplitSink::AddLine(const std::string& Line) {
-  Worker.FLines.Append(Line);
-}
-
-void TRunnerThread::Deliver(const std::string& Text, TOutputType Type) {
-  if (!FSettings.OnNewLine || FFailed) return;
+void TRunnerThread::CallOnNewLine(const std::string& Text, TOutputType Type) {
   try {
     FSettings.OnNewLine(FRunner, Text, Type);
   } catch (const std::exception& Error) {

@@ -62,7 +62,7 @@ class TRunnerThread {
   void Release(platform::ChildProcess& Child, platform::UniqueFd& Output);
   void Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output);
   void ReadWaiting(int Fd);
-  void Deliver(const std::string& Text, TOutputType Type);
+  void CallOnNewLine(const std::string& Text, TOutputType Type);
   void HandlerFailed(const char* Message);
   bool Stopping() const { return Terminated() || FFailed; }
   bool TimedOut() const;
@@ -74,7 +74,8 @@ class TRunnerThread {
     bool Stopping() const { return Worker.Stopping(); }
     void LineEnded();
     void AddLine(const std::string& Line);
-    void Deliver(const std::string& Text, TOutputType Type) { Worker.Deliver(Text, Type); }
+    // OnNewLine, when assigned and no handler has failed.
+    void Deliver(const std::string& Text, TOutputType Type);
   };
 
   TCommandRunner& FRunner;
