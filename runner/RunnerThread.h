@@ -6,8 +6,8 @@
 // unfinished line to OnNewLine, and at the end switches the tick timer off and calls
 // OnTerminated. Each read takes everything waiting in the pipe and gives it to the line
 // splitter (TLineSplitter), whose sink here is the timer, Lines and OnNewLine; the read
-// cycle itself knows nothing of lines. The worker blocks until output, the child's end, a stop request or the
-// next tick (only when a time-out is set); it never spins.
+// cycle itself knows nothing of lines. The worker blocks until output, the child's end, a
+// stop request or the next tick (only when a time-out is set); it never spins.
 //
 // Created by TCommandRunner::Execute with a snapshot of the runner's settings; the thread
 // starts at once. Terminate may be called from any thread; the destructor (the runner's
