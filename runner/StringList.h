@@ -7,8 +7,8 @@
 // list as it was at one moment, and Snapshot and Text give a consistent copy of it.
 //
 // The lines are kept compactly: their bytes back to back in large blocks and one end
-// offset per line in large blocks too, all in 2 MiB pages, so that a run with millions of
-// short lines costs little more than its output and few page faults. An append takes no
+// offset per line in large blocks too (2 MiB each), so that a run with millions of short
+// lines costs little more than its output. An append takes no
 // lock: the writer fills in the bytes and the line's end, then publishes the new count;
 // readers look only at lines below the count they read. A lock is taken only when the
 // writer adds a block or clears, and by readers, which copy under it.
@@ -51,7 +51,7 @@ class TStringList {
   void Clear();
 
  private:
-  static constexpr std::size_t BlockSize = TPageBlock::Alignment;
+  static constexpr std::size_t BlockSize = std::size_t{2} << 20;
   static constexpr std::size_t EndsPerBlock = BlockSize / sizeof(std::uint64_t);
   static constexpr std::size_t WritePrefetchDistance = 2048;
 
