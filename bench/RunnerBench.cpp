@@ -1,4 +1,5 @@
-// Figures of the console command runner: throughput and memory on a flood of short lines,
+// Figures of the console command runner: throughput and memory on a flood of short lines
+// written 4 KiB, 64 KiB and 1 MiB at a time,
 // the worker's cost while a child is silent, and the delay from a child's write to
 // OnNewLine. Prints each figure with its target.
 #include <sys/resource.h>
@@ -27,6 +28,7 @@ using marlovent::TOutputType;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* Generator = MARLOVENT_BENCHCHILD;
+constexpr const char* Writer = MARLOVENT_BENCHWRITER;
 
 double SecondsSince(Clock::time_point Start) {
   return std::chrono::duration<double>(Clock::now() - Start).count();
@@ -64,37 +66,78 @@ double TimeShell(const std::string& Script) {
   return SecondsSince(Start);
 }
 
+struct TWriterFigures {
+  std::vector<double> Runner;  // seconds, each round
+  std::vector<double> Shell;   // the same writer into wc -l
+  double PeakRatio = 0;
+  bool Complete = true;
+};
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+// The runner that every round uses, as the program runs its children one after another
+// through the same runner; it keeps every line and counts the complete ones.
+struct TFloodRunner {
+  TCommandRunner R;
+  long Counted = 0;  // only the worker touches it until OnTerminated, which RunToEnd waits for
+  long BaselineKiB = StatusKiB("VmRSS");  // the process before the runner kept anything
+
+  TFloodRunner() {
+    R.OnNewLine = [this](TCommandRunner&, const std::string&, TOutputType Type) {
+      if (Type == TOutputType::otEntireLine) ++Counted;
+    };
+  }
+};
+
+// One writer: each round times it into wc -l and then into the runner. The peak memory
+// counts all the runner holds, also what its Lines keep from earlier rounds.
+TWriterFigures MeasureWriter(TFloodRunner& Flood, long WriteSize, long Lines, long Length,
+                             int Rounds) {
+  const std::string Write = marlovent::platform::JoinCommandLine(
+      {Writer, std::to_string(WriteSize), std::to_string(Lines), std::to_string(Length)});
+  TWriterFigures Figures;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    Figures.Shell.push_back(TimeShell(Write + " | wc -l >/dev/null"));
+    Flood.Counted = 0;
+    ResetPeakMemory();
+    Flood.R.CommandLine = Write;
+    const auto Start = Clock::now();
+    RunToEnd(Flood.R);
+    Figures.Runner.push_back(SecondsSince(Start));
+    const double PeakMiB = (StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
+    Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / (Lines * Length / 1048576.0));
+    if (Flood.Counted != Lines || Flood.R.Lines.Count() != Lines) Figures.Complete = false;
+  }
+  return Figures;
+}
+
 void Throughput() {
   constexpr long Lines = 5'000'000;
   constexpr long Length = 40;
-  const std::string Generate = marlovent::platform::JoinCommandLine(
-      {Generator, "lines", std::to_string(Lines), std::to_string(Length)});
-  double Shell = 1e9;
-  double Runner = 1e9;
-  long PeakKiB = 0;
-  std::atomic<long> Counted{0};
-  for (int Round = 0; Round < 3; ++Round) {
-    Shell = std::min(Shell, TimeShell(Generate + " | wc -l >/dev/null"));
-    TCommandRunner R;
-    R.OnNewLine = [&](TCommandRunner&, const std::string&, TOutputType Type) {
-      if (Type == TOutputType::otEntireLine) Counted.fetch_add(1, std::memory_order_relaxed);
-    };
-    Counted = 0;
-    const long Before = StatusKiB("VmRSS");
-    ResetPeakMemory();
-    R.CommandLine = Generate;
-    const auto Start = Clock::now();
-    RunToEnd(R);
-    Runner = std::min(Runner, SecondsSince(Start));
-    PeakKiB = std::max(PeakKiB, StatusKiB("VmHWM") - Before);
-    if (Counted != Lines || R.Lines.Count() != Lines) std::printf("  lines missing!\n");
+  constexpr int Rounds = 5;
+  std::printf(
+      "1. throughput: 200 MB of 40-byte lines, each kept in Lines and counted by OnNewLine;\n"
+      "   against the same writer | wc -l, median of %d rounds, one runner for all of them\n",
+      Rounds);
+  TFloodRunner Flood;
+  for (const long WriteSize : {4096L, 65536L, 1048576L}) {
+    const TWriterFigures F = MeasureWriter(Flood, WriteSize, Lines, Length, Rounds);
+    const double Runner = Median(F.Runner);
+    const double Shell = Median(F.Shell);
+    std::printf(
+        "   %4ld KiB writes: runner %.3f s, wc -l %.3f s: ratio %.2fx (target <= 2.5x); "
+        "peak memory %.2fx the output (target <= 1.5x)%s\n",
+        WriteSize / 1024, Runner, Shell, Runner / Shell, F.PeakRatio,
+        F.Complete ? "" : "  LINES MISSING!");
+    std::printf("     rounds: runner");
+    for (const double Seconds : F.Runner) std::printf(" %.3f", Seconds);
+    std::printf(", wc -l");
+    for (const double Seconds : F.Shell) std::printf(" %.3f", Seconds);
+    std::printf("\n");
   }
-  const double OutputMiB = Lines * Length / 1048576.0;
-  std::printf("1. throughput: 200 MB of 40-byte lines\n");
-  std::printf("   runner %.3f s, generator | wc -l %.3f s: ratio %.2fx (target <= 2.5x)\n", Runner,
-              Shell, Runner / Shell);
-  std::printf("   peak memory of the run %.0f MiB for %.0f MiB of output: %.2fx (target <= 1.5x)\n",
-              PeakKiB / 1024.0, OutputMiB, PeakKiB / 1024.0 / OutputMiB);
 }
 
 void IdleCost() {
@@ -134,9 +177,11 @@ void Latency() {
 
 }  // namespace
 
-int main() {
-  Throughput();
-  IdleCost();
-  Latency();
+// With an argument, only that part: throughput, idle or latency.
+int main(int Argc, char** Argv) {
+  const std::string Only = Argc > 1 ? Argv[1] : "";
+  if (Only.empty() || Only == "throughput") Throughput();
+  if (Only.empty() || Only == "idle") IdleCost();
+  if (Only.empty() || Only == "latency") Latency();
   return 0;
 }

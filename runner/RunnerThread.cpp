@@ -9,10 +9,6 @@
 #include <cstring>
 #include <exception>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "platform/MainThreadQueue.h"
@@ -29,29 +25,6 @@ constexpr int OutputPipeSize = 1 << 20;
 constexpr int FallbackPollMs = 10;
 
 thread_local TRunnerThread* CurrentWorker = nullptr;
-
-bool IsSpecial(char C) {
-  return C == '\0' || C == '\n' || C == '\r';
-}
-
-// The first NUL, LF or CR in [P, End), or End.
-const char* FindSpecial(const char* P, const char* End) {
-#if defined(__SSE2__)
-  const __m128i Nul = _mm_setzero_si128();
-  const __m128i Lf = _mm_set1_epi8('\n');
-  const __m128i Cr = _mm_set1_epi8('\r');
-  for (; End - P >= 16; P += 16) {
-    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const __m128i Hits =
-        _mm_or_si128(_mm_cmpeq_epi8(Chunk, Nul),
-                     _mm_or_si128(_mm_cmpeq_epi8(Chunk, Lf), _mm_cmpeq_epi8(Chunk, Cr)));
-    const int Mask = _mm_movemask_epi8(Hits);
-    if (Mask != 0) return P + __builtin_ctz(static_cast<unsigned>(Mask));
-  }
-#endif
-  while (P < End && !IsSpecial(*P)) ++P;
-  return P;
-}
 
 }  // namespace
 
@@ -129,10 +102,9 @@ void TRunnerThread::Run(platform::Pipe& Output, std::optional<platform::ChildPro
   Input.Read.Reset();
 
   FBuffer.assign(InitialBufferSize, '\0');
-  FCurrent.clear();
   try {
     Poll(*Child, Output.Read);
-    FinalFlush();
+    FSplitter.Finish();
   } catch (...) {
     FFailed = true;  // its child does not outlive a failed run
     throw;
@@ -173,6 +145,20 @@ void TRunnerThread::Poll(platform::ChildProcess& Child, const platform::UniqueFd
   }
 }
 
+// Once a line: inline, so that the splitter's loop keeps its pace.
+inline void TRunnerThread::TSplitSink::LineEnded() {
+  Worker.FTimer.ResetTimeAfterLastOutput();
+}
+
+inline void TRunnerThread::TSplitSink::AddLine(const std::string& Line) {
+  Worker.FLines.Append(Line);
+}
+
+inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputType Type) {
+  if (Worker.FSettings.OnNewLine && !Worker.FFailed) Worker.CallOnNewLine(Text, Type);
+}
+
+// The one read cycle: whatever waits in the pipe, in one read, to the splitter.
 void TRunnerThread::ReadWaiting(int Fd) {
   const std::size_t Waiting = platform::BytesWaiting(Fd);
   if (Waiting == 0) return;
@@ -183,38 +169,12 @@ void TRunnerThread::ReadWaiting(int Fd) {
   } while (Count < 0 && errno == EINTR);
   if (Count <= 0) return;
   const int LinesBefore = FLines.Count();
-  Split(FBuffer.data(), static_cast<std::size_t>(Count));
-  if (!FCurrent.empty()) Deliver(FCurrent, TOutputType::otBeginningOfLine);
+  FSplitter.Feed(FBuffer.data(), static_cast<std::size_t>(Count));
   // Whoever waits for an answer in Lines looks again.
   if (FLines.Count() != LinesBefore) platform::MainThreadQueue::Instance().Wake();
 }
 
-void TRunnerThread::Split(const char* Data, std::size_t Count) {
-  const char* P = Data;
-  const char* const End = Data + Count;
-  // A stop request drops the rest of the read; the flag is looked at before every
-  // stretch of plain bytes and after every line end.
-  while (P < End && !Stopping()) {
-    const char* Special = FindSpecial(P, End);
-    FCurrent.append(P, Special);
-    if (Special == End) break;
-    P = Special + 1;
-    if (*Special == '\0') continue;
-    // The look-ahead after CR sees only this read.
-    if (*Special == '\r' && P < End && *P == '\n') ++P;
-    LineEnd();
-  }
-}
-
-void TRunnerThread::LineEnd() {
-  FTimer.ResetTimeAfterLastOutput();
-  FLines.Append(FCurrent);
-  Deliver(FCurrent, TOutputType::otEntireLine);
-  FCurrent.clear();
-}
-
-void TRunnerThread::Deliver(const std::string& Text, TOutputType Type) {
-  if (!FSettings.OnNewLine || FFailed) return;
+void TRunnerThread::CallOnNewLine(const std::string& Text, TOutputType Type) {
   try {
     FSettings.OnNewLine(FRunner, Text, Type);
   } catch (const std::exception& Error) {
@@ -228,13 +188,6 @@ void TRunnerThread::HandlerFailed(const char* Message) {
   // A broken handler gets nothing more; the run ends as if stopped.
   FFailed = true;
   FOutcome.SetError(Message);
-}
-
-void TRunnerThread::FinalFlush() {
-  if (FCurrent.empty()) return;
-  FLines.Append(FCurrent);
-  Deliver(FCurrent, TOutputType::otEntireLine);
-  FCurrent.clear();
 }
 
 bool TRunnerThread::TimedOut() const {

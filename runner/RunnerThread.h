@@ -4,8 +4,10 @@
 // one pipe, standard input from a pipe that never delivers), cuts the output into lines,
 // appends each complete line to the runner's Lines and hands every complete and every
 // unfinished line to OnNewLine, and at the end switches the tick timer off and calls
-// OnTerminated. The worker blocks until output, the child's end, a stop request or the
-// next tick (only when a time-out is set); it never spins.
+// OnTerminated. Each read takes everything waiting in the pipe and gives it to the line
+// splitter (TLineSplitter), whose sink here is the timer, Lines and OnNewLine; the read
+// cycle itself knows nothing of lines. The worker blocks until output, the child's end, a
+// stop request or the next tick (only when a time-out is set); it never spins.
 //
 // Created by TCommandRunner::Execute with a snapshot of the runner's settings; the thread
 // starts at once. Terminate may be called from any thread; the destructor (the runner's
@@ -23,6 +25,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "runner/CommandRunner.h"
+#include "runner/LineSplitter.h"
 
 namespace marlovent {
 
@@ -62,14 +65,21 @@ class TRunnerThread {
   void RecordEnd(const std::optional<platform::ChildEnd>& End);
   void Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output);
   void ReadWaiting(int Fd);
-  void Split(const char* Data, std::size_t Count);
-  void LineEnd();
-  void Deliver(const std::string& Text, TOutputType Type);
-  void FinalFlush();
+  void CallOnNewLine(const std::string& Text, TOutputType Type);
   void HandlerFailed(const char* Message);
   bool Stopping() const { return Terminated() || FFailed; }
   bool TimedOut() const;
   void WaitForEvent(const platform::ChildProcess& Child, int Fd);
+
+  // Where the splitter's lines go: the timer, Lines and OnNewLine.
+  struct TSplitSink {
+    TRunnerThread& Worker;
+    bool Stopping() const { return Worker.Stopping(); }
+    void LineEnded();
+    void AddLine(const std::string& Line);
+    // OnNewLine, when assigned and no handler has failed.
+    void Deliver(const std::string& Text, TOutputType Type);
+  };
 
   TCommandRunner& FRunner;
   TStringList& FLines;
@@ -82,8 +92,9 @@ class TRunnerThread {
   platform::WakeEvent FWake;
 
   // The body's own state.
-  std::vector<char> FBuffer;
-  std::string FCurrent;  // the line being assembled; between reads the carried-over text
+  std::vector<char> FBuffer;  // grows to the most bytes that waited at once
+  TSplitSink FSink{*this};
+  TLineSplitter<TSplitSink> FSplitter{FSink};
   bool FFailed = false;  // a handler threw, or the run itself failed: the run ends as if stopped
   bool FPipeOpen = true;
 

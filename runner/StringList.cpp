@@ -7,41 +7,40 @@
 
 namespace marlovent {
 
-int TStringList::Count() const {
-  const std::lock_guard Lock(FMutex);
-  return static_cast<int>(FStarts.size());
+std::uint64_t TStringList::EndOf(std::size_t I) const {
+  return reinterpret_cast<const std::uint64_t*>(FEnds[I / EndsPerBlock].Data())[I % EndsPerBlock];
 }
 
-std::size_t TStringList::EndOf(std::size_t Index) const {
-  return Index + 1 < FStarts.size() ? FStarts[Index + 1] : FSize;
-}
-
-void TStringList::CopyOut(std::size_t Begin, std::size_t End, std::string& To) const {
+void TStringList::CopyOut(std::uint64_t Begin, std::uint64_t End, std::string& To) const {
   while (Begin < End) {
     const std::size_t InBlock = Begin % BlockSize;
-    const std::size_t Length = std::min(End - Begin, BlockSize - InBlock);
-    To.append(FBlocks[Begin / BlockSize].get() + InBlock, Length);
+    const std::size_t Length = std::min<std::uint64_t>(End - Begin, BlockSize - InBlock);
+    To.append(FBytes[Begin / BlockSize].Data() + InBlock, Length);
     Begin += Length;
   }
 }
 
+std::string TStringList::Line(std::size_t I) const {
+  std::string Copy;
+  Copy.reserve(EndOf(I) - BeginOf(I));
+  CopyOut(BeginOf(I), EndOf(I), Copy);
+  return Copy;
+}
+
 std::string TStringList::operator[](int Index) const {
   const std::lock_guard Lock(FMutex);
-  if (Index < 0 || static_cast<std::size_t>(Index) >= FStarts.size())
+  if (Index < 0 || static_cast<std::size_t>(Index) >= FCount.load(std::memory_order_acquire))
     throw std::out_of_range("TStringList index " + std::to_string(Index) + " out of range");
-  std::string Line;
-  const auto I = static_cast<std::size_t>(Index);
-  Line.reserve(EndOf(I) - FStarts[I]);
-  CopyOut(FStarts[I], EndOf(I), Line);
-  return Line;
+  return Line(static_cast<std::size_t>(Index));
 }
 
 std::string TStringList::Text() const {
   const std::lock_guard Lock(FMutex);
+  const std::size_t Count = FCount.load(std::memory_order_acquire);
   std::string Joined;
-  Joined.reserve(FSize + 2 * FStarts.size());
-  for (std::size_t I = 0; I < FStarts.size(); ++I) {
-    CopyOut(FStarts[I], EndOf(I), Joined);
+  Joined.reserve(Count == 0 ? 0 : EndOf(Count - 1) + 2 * Count);
+  for (std::size_t I = 0; I < Count; ++I) {
+    CopyOut(BeginOf(I), EndOf(I), Joined);
     Joined += "\r\n";
   }
   return Joined;
@@ -49,36 +48,71 @@ std::string TStringList::Text() const {
 
 std::vector<std::string> TStringList::Snapshot() const {
   const std::lock_guard Lock(FMutex);
-  std::vector<std::string> Copy(FStarts.size());
-  for (std::size_t I = 0; I < FStarts.size(); ++I) {
-    Copy[I].reserve(EndOf(I) - FStarts[I]);
-    CopyOut(FStarts[I], EndOf(I), Copy[I]);
-  }
+  const std::size_t Count = FCount.load(std::memory_order_acquire);
+  std::vector<std::string> Copy;
+  Copy.reserve(Count);
+  for (std::size_t I = 0; I < Count; ++I) Copy.push_back(Line(I));
   return Copy;
 }
 
-void TStringList::Append(std::string_view S) {
+void TStringList::AddBlock(std::vector<TPageBlock>& To) {
+  TPageBlock Block(BlockSize);  // allocated outside the lock
   const std::lock_guard Lock(FMutex);
-  if (FStarts.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw std::length_error("TStringList is full");
-  FStarts.push_back(FSize);
+  To.push_back(std::move(Block));
+}
+
+void TStringList::PointAtEnd() {
+  const std::size_t Block = FSize / BlockSize;
+  const std::size_t InBlock = FSize % BlockSize;
+  FByteCursor = Block < FBytes.size() ? FBytes[Block].Data() + InBlock : nullptr;
+  FByteRoom = Block < FBytes.size() ? BlockSize - InBlock : 0;
+}
+
+void TStringList::AppendAfterGrowing(std::string_view S) {
+  const std::size_t Index = FCount.load(std::memory_order_relaxed);
+  constexpr auto MaxLines = static_cast<std::size_t>(std::numeric_limits<int>::max());
+  if (Index >= MaxLines) throw std::length_error("TStringList is full");
+  if (FEndRoom == 0) {
+    const std::size_t EndBlock = Index / EndsPerBlock;
+    if (EndBlock == FEnds.size()) AddBlock(FEnds);
+    FEndCursor = reinterpret_cast<std::uint64_t*>(FEnds[EndBlock].Data());
+    FEndRoom = std::min(EndsPerBlock, MaxLines - Index);
+  }
+  // Every block before the first byte, so that a failed allocation leaves the list as it was.
+  while (FBytes.size() * BlockSize < FSize + S.size()) AddBlock(FBytes);
   while (!S.empty()) {
     const std::size_t InBlock = FSize % BlockSize;
-    if (InBlock == 0 && FSize / BlockSize == FBlocks.size())
-      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
     const std::size_t Length = std::min(S.size(), BlockSize - InBlock);
-    std::memcpy(FBlocks[FSize / BlockSize].get() + InBlock, S.data(), Length);
+    std::memcpy(FBytes[FSize / BlockSize].Data() + InBlock, S.data(), Length);
     FSize += Length;
     S.remove_prefix(Length);
   }
+  *FEndCursor++ = FSize;
+  --FEndRoom;
+  FCount.store(Index + 1, std::memory_order_release);
+  PointAtEnd();
 }
 
 void TStringList::Clear() {
-  const std::lock_guard Lock(FMutex);
-  FBlocks.clear();
-  FStarts.clear();
-  FStarts.shrink_to_fit();
+  std::vector<TPageBlock> Unused;
+  const auto KeepFirst = [&Unused](std::vector<TPageBlock>& Blocks, std::size_t Keep) {
+    while (Blocks.size() > Keep) {
+      Unused.push_back(std::move(Blocks.back()));
+      Blocks.pop_back();
+    }
+  };
+  {
+    const std::lock_guard Lock(FMutex);
+    const std::size_t Count = FCount.load(std::memory_order_relaxed);
+    KeepFirst(FBytes, (FSize + BlockSize - 1) / BlockSize);
+    KeepFirst(FEnds, (Count + EndsPerBlock - 1) / EndsPerBlock);
+    FCount.store(0, std::memory_order_release);
+  }
   FSize = 0;
+  PointAtEnd();
+  FEndCursor = nullptr;
+  FEndRoom = 0;
+  // The unused blocks go back to the system outside the lock.
 }
 
 }  // namespace marlovent
