@@ -4,8 +4,7 @@
 // TLineDeliveryModel are fed the same chunks and must keep the same Lines and make the same
 // deliveries, in the same order relative to the appending of lines.
 //
-// Built only when runner/LineSplitter.h exists. RunSplitter below is the one place that
-// knows the splitter's interface.
+// RunSplitter below is the one place that knows the splitter's interface.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "runner/CommandRunner.h"
 #include "runner/LineSplitter.h"
+#include "runner/StringList.h"
 #include "tests/fuzz/Chunking.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/LineDeliveryModel.h"
@@ -33,14 +33,27 @@ TDeliveryType TypeOf(TOutputType Type) {
 
 // Feeds Chunks to the splitter as successive reads and then ends the output, recording
 // each line it keeps and each delivery with the number of lines kept at that moment.
+// The runner's own line list keeps the lines, as in a run.
+struct TRecordingSink {
+  TStringList& Lines;
+  std::vector<TDelivery>& Deliveries;
+  bool Stopping() const { return false; }
+  void LineEnded() {}
+  void AddLine(const std::string& Line) { Lines.Add(Line); }
+  void Deliver(const std::string& Text, TOutputType Type) {
+    Deliveries.push_back({Text, TypeOf(Type), static_cast<std::size_t>(Lines.Count())});
+  }
+};
+
 TSplitRecord RunSplitter(const std::vector<std::string>& Chunks) {
+  static TStringList Lines;  // reused, as a runner reuses its list from run to run
+  Lines.Clear();
   TSplitRecord Record;
-  TLineSplitter Splitter([&](const std::string& Line) { Record.Lines.push_back(Line); },
-                         [&](const std::string& Text, TOutputType Type) {
-                           Record.Deliveries.push_back({Text, TypeOf(Type), Record.Lines.size()});
-                         });
+  TRecordingSink Sink{Lines, Record.Deliveries};
+  TLineSplitter Splitter(Sink);
   for (const auto& Chunk : Chunks) Splitter.Feed(Chunk.data(), Chunk.size());
   Splitter.Finish();
+  Record.Lines = Lines.Snapshot();
   return Record;
 }
 
