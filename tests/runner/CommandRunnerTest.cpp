@@ -329,6 +329,7 @@ TEST(CommandRunner, DestroyingARunningRunnerStopsTheRun) {
     Runner.Execute();
     ASSERT_TRUE(Eventually([&] { return Runner.Lines.Count() == 1; }));
     Pid = testing::NumberAfter(Runner.Lines, "pid");
+    ASSERT_TRUE(testing::IsOwnDescendant(Pid));
   }
   EXPECT_EQ(Ends, 1);
   EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
