@@ -172,8 +172,10 @@ TEST(LineSplitting, OutputAfterAnInterruptedWaitIsDelivered) {
     Worker = ::pthread_self();
     WorkerTid = static_cast<pid_t>(::syscall(SYS_gettid));
   };
-  // The child says it waits for SIGUSR1 and writes nothing more until then.
-  Runner.CommandLine = testing::Child({"usr1", "w", "after\\n"});
+  // The child says it waits for SIGUSR1 and writes nothing more until then. It stays until
+  // its last line has been read, so that a read cycle that wrongly reads again meets an
+  // empty pipe rather than the end of the output (where it would never stop).
+  Runner.CommandLine = testing::Child({"usr1", "w", "after\\n", "drain"});
   Runner.Execute();
   ASSERT_TRUE(testing::Eventually([&] {
     const std::lock_guard Lock(WorkerMutex);
