@@ -114,7 +114,7 @@ TEST(ChildProcess, StopsAtRandomMomentsAroundTheChildsEndNeverLeaveAGrandchild) 
     ASSERT_TRUE(testing::IsOwnDescendant(Grandchild));
     if (Runner.ExitCode() == 128 + SIGKILL) {
       ++KilledByTheStop;
-      EXPECT_TRUE(testing::OwnProcessEnds(Grandchild));
+      ASSERT_TRUE(testing::OwnProcessEnds(Grandchild));
     } else {
       ASSERT_EQ(Runner.ExitCode(), 0);
       ++EndedByItself;
