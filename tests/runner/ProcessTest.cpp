@@ -69,6 +69,7 @@ TEST(ChildProcess, StopLeavesNoGrandchildBehind) {
   Runner.Stop();
   EXPECT_TRUE(testing::ProcessGone(Pid));
   EXPECT_TRUE(testing::OwnProcessEnds(Grandchild));
+  EXPECT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // should the stop have left it
 }
 
 TEST(ChildProcess, AStopThatMeetsTheChildsEndStillTakesItsGroup) {
@@ -87,6 +88,7 @@ TEST(ChildProcess, AStopThatMeetsTheChildsEndStillTakesItsGroup) {
   Runner.Stop();
   EXPECT_EQ(Runner.ExitCode(), 0);  // the child had ended by itself
   EXPECT_TRUE(testing::OwnProcessEnds(Grandchild));
+  EXPECT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // should the stop have left it
 }
 
 TEST(ChildProcess, StopsAtRandomMomentsAroundTheChildsEndNeverLeaveAGrandchild) {
@@ -112,14 +114,17 @@ TEST(ChildProcess, StopsAtRandomMomentsAroundTheChildsEndNeverLeaveAGrandchild) 
     Runner.Stop();
     const int Grandchild = testing::NumberAfter(Runner.Lines, "grandchild");
     ASSERT_TRUE(testing::IsOwnDescendant(Grandchild));
-    if (Runner.ExitCode() == 128 + SIGKILL) {
+    const bool Killed = Runner.ExitCode() == 128 + SIGKILL;
+    const auto GrandchildEnded =
+        Killed ? testing::OwnProcessEnds(Grandchild) : ::testing::AssertionSuccess();
+    ASSERT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // whatever the stop left
+    ASSERT_TRUE(GrandchildEnded);
+    if (Killed) {
       ++KilledByTheStop;
-      ASSERT_TRUE(testing::OwnProcessEnds(Grandchild));
     } else {
-      ASSERT_EQ(Runner.ExitCode(), 0);
+      ASSERT_EQ(Runner.ExitCode(), 0);  // the only other way this child ends
       ++EndedByItself;
     }
-    ASSERT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));
   }
   RecordProperty("KilledByTheStop", KilledByTheStop);
   RecordProperty("EndedByItself", EndedByItself);
