@@ -43,6 +43,7 @@ TEST(CommandRunner, EmptyCommandLineIsRefusedAndLeavesEverythingAsItWas) {
 TEST(CommandRunner, IsRunningFromExecuteUntilAllOutputIsDelivered) {
   TCommandRunner Runner;
   TRecorder Recorder(Runner);
+  // The child writes nothing for 300 ms: the margin for the three looks right after Execute.
   Runner.CommandLine = Child({"s", "300", "burst", "65536"});
   Runner.Execute();
   EXPECT_TRUE(Runner.IsRunning());  // before the child has written anything
