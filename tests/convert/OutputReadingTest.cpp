@@ -35,6 +35,7 @@ TEST(ProgressMarker, FirstPairOfALineRoundedHalfToEven) {
       {"ffmpeg_release_time=inf=ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=+-5=ffmpeg_release_time", true, None},
       {"ffmpeg_release_time=9e99=ffmpeg_release_time", true, 2147483647},
+      {"ffmpeg_release_time=\t12.5 =ffmpeg_release_time", true, 12},  // blanks around the number
       {"ffmpeg_release_time=12.5", false, None},
       {"=ffmpeg_release_time 12 ffmpeg_release_time=", false, None},  // closing before opening
       {"FFMPEG_RELEASE_TIME=3=FFMPEG_RELEASE_TIME", false, None},
@@ -57,6 +58,10 @@ TEST(ProgressStockStatus, TimeFieldInWholeSeconds) {
       {"size=     256KiB time=00:01:02.50 bitrate= 33.5kbits/s speed=5x", 62},
       {"size=     256KiB time=00:01:03.50 bitrate= 33.5kbits/s speed=5x", 64},
       {"time=01:00:00.00", 3600},
+      // Two digits in every field, each one counting, the hundredths too.
+      {"size=  9999kB time=12:34:56.51 bitrate= 33.5kbits/s", 45297},
+      {"size=  9999kB time=10:11:58.49 bitrate= 33.5kbits/s", 36718},
+      {"size=\t256KiB\ttime=00:00:21.00\tbitrate=1", 21},  // a tab also starts a field
       {"size=N/A time=N/A bitrate=N/A speed=N/A", None},
       {"size=       0kB time=-00:00:00.05 bitrate=N/A", None},
       {"size=       0kB time=-577014:32:22.77 bitrate=N/A", None},
@@ -97,6 +102,8 @@ TEST(DurationAnswer, WholeSecondsFromTheFirstAnswer) {
       {"ID_LENGTH=abc\r\n", 0},
       {"Id_Length=12\r\n", 12},
       {"ID_LENGTH=1 2 3\r\n", 123},
+      {"ID_LENGTH=\t42.5\r\n", 42},
+      {"ID_LENGTH=1\t2\t3\r\n", 123},
       {"ID_LENGTH=123.45 seconds\r\n", 123},
       {"ID_LENGTH=12345678901234567890123\r\n", 2147483647},  // only 20 characters count
       {"ID_LENGTH=                  12345\r\n", 12},

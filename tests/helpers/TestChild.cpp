@@ -1,5 +1,7 @@
 // The test suite's child program. It carries out its arguments in order, one step each:
 //   w TEXT      write TEXT in one write (escapes: \r \n \0 \t \\ \xHH)
+//   drain       wait until the reader has taken everything written so far, so that the
+//               next write reaches it in a read of its own
 //   s MS        sleep MS milliseconds
 //   x CODE      exit with CODE
 //   k SIGNAL    kill itself with SIGNAL
@@ -11,10 +13,12 @@
 //   stamps N MS write N lines "NANOSECONDS" of CLOCK_MONOTONIC, MS milliseconds apart
 //   stdin       read standard input until its end; print "stdin ended"
 //   pid         print "pid PID" of this process
+//   usr1        print "usr1 PID" and wait until SIGUSR1 arrives (blocked before the line is
+//               written, so a signal sent any time after the line is never missed)
 // It exits with 0 after the last step.
 #include <dirent.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -79,6 +83,25 @@ void SleepMs(long Ms) {
   }
 }
 
+// Standard output is the runner's pipe: FIONREAD on its write end tells what the reader
+// has not taken yet. The reader wakes within microseconds, so a short pause between looks
+// costs nothing.
+void Drain() {
+  int Waiting = 0;
+  while (::ioctl(1, FIONREAD, &Waiting) == 0 && Waiting > 0) SleepMs(1);
+}
+
+void WaitForUsr1() {
+  sigset_t Usr1;
+  sigemptyset(&Usr1);
+  sigaddset(&Usr1, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &Usr1, nullptr);
+  WriteAll("usr1 " + std::to_string(::getpid()) + "\n");
+  int Received = 0;
+  while (::sigwait(&Usr1, &Received) != 0) {
+  }
+}
+
 void ListDescriptors() {
   std::string Line = "fds";
   DIR* Dir = opendir("/proc/self/fd");
@@ -122,6 +145,10 @@ int main(int Argc, char** Argv) {
     if (Step == "w") {
       WriteAll(Unescape(Value));
       ++I;
+    } else if (Step == "drain") {
+      Drain();
+    } else if (Step == "usr1") {
+      WaitForUsr1();
     } else if (Step == "s") {
       SleepMs(std::atol(Value));
       ++I;

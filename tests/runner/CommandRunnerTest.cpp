@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/MainThreadQueue.h"
 #include "runner/ProcessTimer.h"
@@ -41,6 +43,7 @@ TEST(CommandRunner, EmptyCommandLineIsRefusedAndLeavesEverythingAsItWas) {
 TEST(CommandRunner, IsRunningFromExecuteUntilAllOutputIsDelivered) {
   TCommandRunner Runner;
   TRecorder Recorder(Runner);
+  // The child writes nothing for 300 ms: the margin for the three looks right after Execute.
   Runner.CommandLine = Child({"s", "300", "burst", "65536"});
   Runner.Execute();
   EXPECT_TRUE(Runner.IsRunning());  // before the child has written anything
@@ -267,8 +270,13 @@ TEST(CommandRunner, AStopServedDuringAnotherStopWaitsForTheSameRun) {
   TCommandRunner A;
   TCommandRunner B;
   std::atomic<int> AEnds{0};
+  std::mutex ServedMutex;
+  std::condition_variable ServedChanged;
+  bool Served = false;
   A.OnTerminated = [&](TCommandRunner&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // keeps A's Stop waiting
+    // Keeps A's Stop waiting until it serves B's request; the limit only bounds a broken run.
+    std::unique_lock Lock(ServedMutex);
+    ServedChanged.wait_for(Lock, std::chrono::seconds(20), [&] { return Served; });
     ++AEnds;
   };
   A.CommandLine = Child({"s", "30000"});
@@ -276,6 +284,11 @@ TEST(CommandRunner, AStopServedDuringAnotherStopWaitsForTheSameRun) {
   bool ExecuteRefused = false;
   B.OnNewLine = [&](TCommandRunner&, const std::string&, TOutputType) {
     platform::MainThreadQueue::Instance().Synchronize([&] {
+      {
+        const std::lock_guard Lock(ServedMutex);
+        Served = true;
+      }
+      ServedChanged.notify_all();
       try {
         A.Execute();
       } catch (const ECommandRunner&) {
@@ -285,7 +298,7 @@ TEST(CommandRunner, AStopServedDuringAnotherStopWaitsForTheSameRun) {
       EndsSeenByNestedStop = AEnds;
     });
   };
-  B.CommandLine = Child({"s", "150", "w", "now\\n"});
+  B.CommandLine = Child({"w", "now\\n"});
   A.Execute();
   B.Execute();
   A.Stop();  // B's request comes while this waits
@@ -330,6 +343,7 @@ TEST(CommandRunner, DestroyingARunningRunnerStopsTheRun) {
     Runner.Execute();
     ASSERT_TRUE(Eventually([&] { return Runner.Lines.Count() == 1; }));
     Pid = testing::NumberAfter(Runner.Lines, "pid");
+    ASSERT_TRUE(testing::IsOwnDescendant(Pid));
   }
   EXPECT_EQ(Ends, 1);
   EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));

@@ -1,6 +1,14 @@
 // How the runner cuts a child's output into lines: each chunk below is one write of the
-// child, a pause apart, so that each reaches the runner in a read of its own.
+// child, made once the runner has read the one before, so that each reaches the runner in
+// a read of its own.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
 
 #include "runner/CommandRunner.h"
 #include "tests/runner/RunnerTestSupport.h"
@@ -28,7 +36,7 @@ class LineSplittingTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(LineSplittingTest, DeliversAndKeepsLinesAsTheyEnd) {
   std::vector<std::string> Steps;
   for (const auto& Chunk : GetParam().Chunks) {
-    if (!Steps.empty()) Steps.insert(Steps.end(), {"s", "250"});
+    if (!Steps.empty()) Steps.push_back("drain");
     Steps.insert(Steps.end(), {"w", Chunk});
   }
   TCommandRunner Runner;
@@ -66,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"x\\r", "\\ny\\n"},
                   {Entire("x"), Entire(""), Entire("y")},
                   {"x", "", "y"}},
+        SplitCase{"OneByteReads",
+                  {"a", "b", "\\n", "c", "\\r", "\\n", "d"},
+                  {Beginning("a"), Beginning("ab"), Entire("ab"), Beginning("c"), Entire("c"),
+                   Entire(""), Beginning("d"), Entire("d")},
+                  {"ab", "c", "", "d"}},
         SplitCase{"TwoEmptyLines", {"\\n\\n"}, {Entire(""), Entire("")}, {"", ""}},
         SplitCase{"NulDropped", {"a\\0b\\n"}, {Entire("ab")}, {"ab"}},
         SplitCase{"OnlyNul", {"\\0\\0"}, {}, {}},
@@ -88,14 +101,98 @@ TEST(LineSplitting, OutputWrittenJustBeforeTheEndIsDeliveredWhileAHandlerIsSlow)
   Runner.OnNewLine = [&](TCommandRunner& Sender, const std::string& Line, TOutputType Type) {
     Record(Sender, Line, Type);
     // The child writes its last line and ends while this handler holds the worker.
-    if (Line == "a") std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (Line == "a") {
+      const platform::UniqueFd Child =
+          testing::OpenProcess(testing::NumberAfter(Sender.Lines, "pid"));
+      EXPECT_TRUE(Child.Valid() && testing::EndsWithin(Child, std::chrono::seconds(10)));
+    }
   };
-  Runner.CommandLine = testing::Child({"w", "a\\n", "s", "20", "w", "b\\n"});
+  Runner.CommandLine = testing::Child({"pid", "w", "a\\n", "drain", "w", "b\\n"});
   Runner.Execute();
   ASSERT_TRUE(Recorder.WaitTerminated());
   Runner.Stop();
-  EXPECT_EQ(Recorder.Deliveries(), (std::vector{Entire("a"), Entire("b")}));
+  auto Deliveries = Recorder.Deliveries();
+  ASSERT_FALSE(Deliveries.empty());
+  Deliveries.erase(Deliveries.begin());  // the pid
+  EXPECT_EQ(Deliveries, (std::vector{Entire("a"), Entire("b")}));
   EXPECT_EQ(Recorder.OrderFaults(), 0);
+}
+
+std::atomic<int> Interruptions{0};
+
+void CountInterruption(int) {
+  ++Interruptions;
+}
+
+// Installs Handler for Signal without SA_RESTART for as long as it lives.
+class TInterruptingHandler {
+ public:
+  TInterruptingHandler(int Signal, void (*Handler)(int)) : FSignal(Signal) {
+    struct sigaction Action {};
+    Action.sa_handler = Handler;
+    sigemptyset(&Action.sa_mask);
+    FInstalled = ::sigaction(Signal, &Action, &FPrevious) == 0;
+  }
+  ~TInterruptingHandler() {
+    if (FInstalled) ::sigaction(FSignal, &FPrevious, nullptr);
+  }
+  TInterruptingHandler(const TInterruptingHandler&) = delete;
+  TInterruptingHandler& operator=(const TInterruptingHandler&) = delete;
+  bool Installed() const { return FInstalled; }
+
+ private:
+  int FSignal;
+  struct sigaction FPrevious {};
+  bool FInstalled = false;
+};
+
+// Whether the thread Tid of this process sleeps in poll.
+bool SleepsInPoll(pid_t Tid) {
+  std::ifstream Syscall("/proc/self/task/" + std::to_string(Tid) + "/syscall");
+  long Number = -1;
+  return Syscall >> Number && (Number == SYS_poll || Number == SYS_ppoll);
+}
+
+TEST(LineSplitting, OutputAfterAnInterruptedWaitIsDelivered) {
+  // A signal whose handler asks for no restart interrupts the worker's wait; the read after
+  // it finds errno still at EINTR and must count all the same.
+  const TInterruptingHandler Handler(SIGUSR1, CountInterruption);
+  ASSERT_TRUE(Handler.Installed());
+  Interruptions = 0;
+
+  TCommandRunner Runner;
+  testing::TRecorder Recorder(Runner);
+  const auto Record = Runner.OnNewLine;
+  std::mutex WorkerMutex;
+  pthread_t Worker{};
+  pid_t WorkerTid = 0;
+  Runner.OnNewLine = [&](TCommandRunner& Sender, const std::string& Line, TOutputType Type) {
+    Record(Sender, Line, Type);
+    const std::lock_guard Lock(WorkerMutex);
+    Worker = ::pthread_self();
+    WorkerTid = static_cast<pid_t>(::syscall(SYS_gettid));
+  };
+  // The child says it waits for SIGUSR1 and writes nothing more until then. It stays until
+  // its last line has been read, so that a read cycle that wrongly reads again meets an
+  // empty pipe rather than the end of the output (where it would never stop).
+  Runner.CommandLine = testing::Child({"usr1", "w", "after\\n", "drain"});
+  Runner.Execute();
+  ASSERT_TRUE(testing::Eventually([&] {
+    const std::lock_guard Lock(WorkerMutex);
+    return WorkerTid != 0 && SleepsInPoll(WorkerTid);
+  }));
+  {
+    const std::lock_guard Lock(WorkerMutex);
+    ASSERT_EQ(::pthread_kill(Worker, SIGUSR1), 0);
+  }
+  ASSERT_TRUE(testing::Eventually([] { return Interruptions.load() == 1; }));
+  ASSERT_TRUE(testing::SignalOwn(testing::NumberAfter(Runner.Lines, "usr1"), SIGUSR1));
+  ASSERT_TRUE(Recorder.WaitTerminated());
+  Runner.Stop();
+  const auto Lines = Runner.Lines.Snapshot();
+  ASSERT_EQ(Lines.size(), 2u);
+  EXPECT_EQ(Lines[1], "after");
+  EXPECT_EQ(Runner.ExitCode(), 0);
 }
 
 struct StopCase {

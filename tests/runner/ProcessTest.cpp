@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "platform/MainThreadQueue.h"
 #include "runner/CommandRunner.h"
 #include "tests/runner/RunnerTestSupport.h"
 
@@ -62,56 +63,74 @@ TEST(ChildProcess, StopLeavesNoGrandchildBehind) {
   ASSERT_TRUE(Eventually([&] { return Runner.Lines.Count() == 2; }));
   const int Grandchild = testing::NumberAfter(Runner.Lines, "grandchild");
   const int Pid = testing::NumberAfter(Runner.Lines, "pid");
-  ASSERT_GT(Grandchild, 0);
+  ASSERT_TRUE(testing::IsOwnDescendant(Grandchild));
+  ASSERT_TRUE(testing::IsOwnDescendant(Pid));
   EXPECT_FALSE(testing::ProcessGone(Grandchild));
   Runner.Stop();
   EXPECT_TRUE(testing::ProcessGone(Pid));
-  EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Grandchild); }));
+  EXPECT_TRUE(testing::OwnProcessEnds(Grandchild));
+  EXPECT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // should the stop have left it
 }
 
 TEST(ChildProcess, AStopThatMeetsTheChildsEndStillTakesItsGroup) {
   TCommandRunner Runner;
   Runner.OnNewLine = [](TCommandRunner&, const std::string& Line, TOutputType Type) {
-    // The child has ended: this is the last delivery of the run, and the stop comes
-    // while it holds the worker.
+    // The child has ended: this is the last delivery of the run. The request is served
+    // only inside Stop, so the stop comes while this holds the worker.
     if (Line == "tail" && Type == TOutputType::otEntireLine)
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      platform::MainThreadQueue::Instance().Synchronize([] {});
   };
   Runner.CommandLine = Child({"grandchild", "w", "tail"});
   Runner.Execute();
   ASSERT_TRUE(Eventually([&] { return Runner.Lines.Count() == 2; }));
   const int Grandchild = testing::NumberAfter(Runner.Lines, "grandchild");
+  ASSERT_TRUE(testing::IsOwnDescendant(Grandchild));
   Runner.Stop();
-  EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Grandchild); }));
+  EXPECT_EQ(Runner.ExitCode(), 0);  // the child had ended by itself
+  EXPECT_TRUE(testing::OwnProcessEnds(Grandchild));
+  EXPECT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // should the stop have left it
 }
 
 TEST(ChildProcess, StopsAtRandomMomentsAroundTheChildsEndNeverLeaveAGrandchild) {
+  // The child ends by itself with 0, 0 to 2 ms after its first line, and the stop comes 0
+  // to 0.4 ms after that end's earliest moment, so that it falls before, across and after
+  // it. The run's exit code tells whether the stop reached the child while it ran
+  // (128 + SIGKILL): then the grandchild in its group must end too. A stop that came after
+  // the child's own end may leave it.
   std::mt19937 Random(42);
-  int StoppedWhileRunning = 0;
-  int Survivors = 0;
+  int KilledByTheStop = 0;
+  int EndedByItself = 0;
   for (int I = 0; I < 300; ++I) {
+    SCOPED_TRACE("round " + std::to_string(I));
+    const unsigned Pause = Random() % 3;
     TCommandRunner Runner;
-    Runner.CommandLine = Child({"grandchild", "w", "tail"});
+    Runner.CommandLine = Child({"grandchild", "s", std::to_string(Pause), "w", "tail"});
     Runner.Execute();
     // The window is a fraction of a millisecond wide: wait for the first line without sleeping.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (Runner.Lines.Count() < 1 && std::chrono::steady_clock::now() < Deadline)
       std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::microseconds(Random() % 400));
-    const bool Running = Runner.IsRunning();
+    std::this_thread::sleep_for(std::chrono::microseconds(Random() % (Pause * 1000 + 400)));
     Runner.Stop();
     const int Grandchild = testing::NumberAfter(Runner.Lines, "grandchild");
-    // A run that had ended before the stop may leave it; one that was running may not.
-    if (Running) {
-      ++StoppedWhileRunning;
-      if (!Eventually([&] { return testing::ProcessGone(Grandchild); },
-                      std::chrono::milliseconds(500)))
-        ++Survivors;
+    ASSERT_TRUE(testing::IsOwnDescendant(Grandchild));
+    const bool Killed = Runner.ExitCode() == 128 + SIGKILL;
+    const auto GrandchildEnded =
+        Killed ? testing::OwnProcessEnds(Grandchild) : ::testing::AssertionSuccess();
+    ASSERT_TRUE(testing::SignalOwn(Grandchild, SIGKILL));  // whatever the stop left
+    ASSERT_TRUE(GrandchildEnded);
+    if (Killed) {
+      ++KilledByTheStop;
+    } else {
+      ASSERT_EQ(Runner.ExitCode(), 0);  // the only other way this child ends
+      ++EndedByItself;
     }
-    ::kill(Grandchild, SIGKILL);
   }
-  EXPECT_GT(StoppedWhileRunning, 0);
-  EXPECT_EQ(Survivors, 0);
+  RecordProperty("KilledByTheStop", KilledByTheStop);
+  RecordProperty("EndedByItself", EndedByItself);
+  // Both kinds of round took place: about half of them each on an idle machine.
+  EXPECT_GT(KilledByTheStop, 0);
+  EXPECT_GT(EndedByItself, 0);
 }
 
 TEST(ChildProcess, ExitCodesSurviveAnInheritedIgnoredSigchld) {
@@ -133,7 +152,7 @@ TEST(ChildProcess, AGrandchildHoldingTheOutputOpenDoesNotHoldTheRun) {
   Runner.Stop();
   EXPECT_EQ(Runner.ExitCode(), 0);
   EXPECT_EQ(Runner.Lines.Count(), 2);
-  ::kill(testing::NumberAfter(Runner.Lines, "grandchild"), SIGKILL);
+  EXPECT_TRUE(testing::SignalOwn(testing::NumberAfter(Runner.Lines, "grandchild"), SIGKILL));
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
-// Helpers for the runner's tests: command lines for the test child program, and a
-// recorder that keeps every event of a run for the test thread to look at.
+// Helpers for the runner's tests: command lines for the test child program, a recorder
+// that keeps every event of a run for the test thread to look at, and the only way a test
+// signals a process: after proving that the process is its own.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <signal.h>
+#include "platform/FileDescriptor.h"
 
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
@@ -111,6 +119,82 @@ inline bool ProcessGone(int Pid) {
   if (!std::getline(Stat, Line)) return true;
   const auto Close = Line.rfind(')');
   return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'Z';
+}
+
+// The parent of Pid, or -1 when there is no such process (a zombie still has one).
+inline int ParentOf(int Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (!std::getline(Stat, Line)) return -1;
+  const auto Close = Line.rfind(')');
+  if (Close == std::string::npos) return -1;
+  std::istringstream Fields(Line.substr(Close + 1));
+  char State = 0;
+  int Parent = -1;
+  Fields >> State >> Parent;
+  return Fields ? Parent : -1;
+}
+
+// Whether Pid is a process this test started, directly or through its children: a positive
+// pid, not this process, whose chain of parents leads here. The test main makes this
+// process the subreaper of its descendants, so a grandchild whose parent has ended is
+// handed to this process rather than to init and still counts.
+inline bool IsOwnDescendant(int Pid) {
+  if (Pid <= 0 || Pid == ::getpid()) return false;
+  int Ancestor = Pid;
+  for (int Depth = 0; Depth < 64 && Ancestor > 1; ++Depth) {
+    Ancestor = ParentOf(Ancestor);
+    if (Ancestor == ::getpid()) return true;
+  }
+  return false;
+}
+
+// A pidfd that holds on to Pid's process; empty when there is no such process.
+inline platform::UniqueFd OpenProcess(int Pid) {
+  if (Pid <= 0) return platform::UniqueFd();
+  return platform::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0)));
+}
+
+// Whether the process behind a pidfd has ended, waiting for that at most Limit.
+inline bool EndsWithin(const platform::UniqueFd& Process, std::chrono::milliseconds Limit) {
+  pollfd Fd{Process.Get(), POLLIN, 0};
+  int Ready;
+  do {
+    Ready = ::poll(&Fd, 1, static_cast<int>(Limit.count()));
+  } while (Ready < 0 && errno == EINTR);
+  return Ready > 0;
+}
+
+// Sends Signal to Pid only once it is proven one of this test's own processes (see
+// IsOwnDescendant); anything else fails the test and gets nothing. The pidfd pins the
+// process from the check to the signal: a process that ends and whose pid is taken by
+// another in between is never reached. One that has already ended needs nothing.
+[[nodiscard]] inline ::testing::AssertionResult SignalOwn(int Pid, int Signal) {
+  const platform::UniqueFd Process = OpenProcess(Pid);
+  if (!Process.Valid())
+    return ::testing::AssertionFailure() << "no process " << Pid << " to signal";
+  if (!IsOwnDescendant(Pid))
+    return ::testing::AssertionFailure() << "process " << Pid << " is not one of this test's";
+  // Unless it has ended meanwhile, the pid named the pinned process during the check.
+  if (EndsWithin(Process, std::chrono::milliseconds(0))) return ::testing::AssertionSuccess();
+  if (::syscall(SYS_pidfd_send_signal, Process.Get(), Signal, nullptr, 0) != 0)
+    return ::testing::AssertionFailure() << "signal " << Signal << " to " << Pid << " failed";
+  return ::testing::AssertionSuccess();
+}
+
+// Whether the process Pid ends within Limit; it must be one of this test's own. Waits for
+// the end itself, not in steps.
+[[nodiscard]] inline ::testing::AssertionResult OwnProcessEnds(
+    int Pid, std::chrono::milliseconds Limit = std::chrono::seconds(10)) {
+  if (Pid <= 0) return ::testing::AssertionFailure() << "no process " << Pid;
+  const platform::UniqueFd Process = OpenProcess(Pid);
+  if (!Process.Valid()) return ::testing::AssertionSuccess() << "already reaped";
+  if (!IsOwnDescendant(Pid))
+    return ::testing::AssertionFailure() << "process " << Pid << " is not one of this test's";
+  if (!EndsWithin(Process, Limit))
+    return ::testing::AssertionFailure()
+           << "process " << Pid << " still runs after " << Limit.count() << " ms";
+  return ::testing::AssertionSuccess();
 }
 
 // The number after "Prefix " in the first such line of Lines; -1 when there is none.

@@ -55,7 +55,7 @@ TEST_P(TimeOutTest, EndsTheRunOnlyAboveTheLimit) {
     EXPECT_EQ(Runner.ExitCode(), std::nullopt);
     EXPECT_FALSE(testing::ProcessGone(Pid)) << "a time-out leaves the child running";
     // Once it ends on its own, it is reaped: no zombie stays.
-    ::kill(Pid, SIGTERM);
+    ASSERT_TRUE(testing::SignalOwn(Pid, SIGTERM));
     EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
     EXPECT_TRUE(Eventually([] { return platform::ChildReaper::Instance().Pending() == 0; }));
   } else {
