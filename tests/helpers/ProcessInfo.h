@@ -27,6 +27,12 @@ inline TProcessInfo ProcessInfoOf(int Pid) {
   return Info;
 }
 
+// Whether a process is gone: no longer there, or a zombie that someone else must reap.
+inline bool ProcessGone(int Pid) {
+  const TProcessInfo Info = ProcessInfoOf(Pid);
+  return Info.Parent < 0 || Info.State == 'Z';
+}
+
 // A child that one of our runners started: Pid is a child of Parent (a process we started
 // ourselves) and leads a session of its own, as the runner starts every child.
 inline bool IsRunnerChildOf(int Pid, int Parent) {

@@ -81,14 +81,16 @@ TEST_P(ParentDeath, TheChildGoesWithAKilledProgram) {
   int Pid = -1;
   if (Report.rfind("child ", 0) == 0) Pid = std::atoi(Report.c_str() + 6);
   const bool Ours = testing::IsRunnerChildOf(Pid, Host);
-  ::kill(Host, SIGKILL);
+  EXPECT_TRUE(testing::SignalOwn(Host, SIGKILL));
   int Status = 0;
   ::waitpid(Host, &Status, 0);
   ASSERT_TRUE(Ours) << "the host reported \"" << Report << "\"";
-  EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
-  // Still its own session and its pid not reused: it survived, and it is ours to end.
-  if (!testing::ProcessGone(Pid) && testing::ProcessInfoOf(Pid).Session == Pid)
-    ::kill(Pid, SIGKILL);
+  // The test main is the subreaper: the host's orphan comes to us, and stays ours.
+  const auto Ends = testing::OwnProcessEnds(Pid);
+  EXPECT_TRUE(Ends);
+  if (!Ends) {
+    EXPECT_TRUE(testing::SignalOwn(Pid, SIGKILL));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RunningOrLeftByATimeOut, ParentDeath,

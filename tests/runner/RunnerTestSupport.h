@@ -22,6 +22,7 @@
 
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
+#include "tests/helpers/ProcessInfo.h"
 
 namespace marlovent::testing {
 
@@ -112,27 +113,9 @@ bool Eventually(F Condition, std::chrono::milliseconds Limit = std::chrono::seco
   return true;
 }
 
-// Whether a process is gone: no longer there, or a zombie that someone else must reap.
-inline bool ProcessGone(int Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Line;
-  if (!std::getline(Stat, Line)) return true;
-  const auto Close = Line.rfind(')');
-  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'Z';
-}
-
 // The parent of Pid, or -1 when there is no such process (a zombie still has one).
 inline int ParentOf(int Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Line;
-  if (!std::getline(Stat, Line)) return -1;
-  const auto Close = Line.rfind(')');
-  if (Close == std::string::npos) return -1;
-  std::istringstream Fields(Line.substr(Close + 1));
-  char State = 0;
-  int Parent = -1;
-  Fields >> State >> Parent;
-  return Fields ? Parent : -1;
+  return ProcessInfoOf(Pid).Parent;
 }
 
 // Whether Pid is a process this test started, directly or through its children: a positive

@@ -43,11 +43,6 @@ int LoggedPid(const std::string& Tools, const std::string& Name) {
   return -1;
 }
 
-bool Gone(int Pid) {
-  const TProcessInfo Info = ProcessInfoOf(Pid);
-  return Info.Parent < 0 || Info.State == 'Z';
-}
-
 // The signal, and the tool that runs when it comes: the player measuring the source, or
 // the encoder converting it.
 class ProgramEnd : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
@@ -99,9 +94,9 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
     EXPECT_FALSE(fs::exists(Output + "a.3GP"));
   }
-  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return Gone(Child); }));
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessGone(Child); }));
   // Not gone, still leading its own session: ours, and ended here.
-  if (!Gone(Child) && ProcessInfoOf(Child).Session == Child) ::kill(Child, SIGKILL);
+  if (!ProcessGone(Child) && ProcessInfoOf(Child).Session == Child) ::kill(Child, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
