@@ -11,12 +11,19 @@
 //   stamps N MS write N lines "NANOSECONDS" of CLOCK_MONOTONIC, MS milliseconds apart
 //   stdin       read standard input until its end; print "stdin ended"
 //   pid         print "pid PID" of this process
-// It exits with 0 after the last step.
+// Only on Windows:
+//   cmdline     print the command line as the system gave it (GetCommandLineW, in UTF-8)
+//   handles H.. print "open H" for each handle number H that is open in this process
+// It exits with 0 after the last step. On Windows k, ignterm and fds are not there.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +33,17 @@
 
 namespace {
 
+#ifdef _WIN32
+void WriteAll(const char* Data, std::size_t Count) {
+  const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (Count > 0) {
+    DWORD Written = 0;
+    if (!::WriteFile(Out, Data, static_cast<DWORD>(Count), &Written, nullptr)) std::exit(99);
+    Data += Written;
+    Count -= Written;
+  }
+}
+#else
 void WriteAll(const char* Data, std::size_t Count) {
   while (Count > 0) {
     const ssize_t Written = ::write(1, Data, Count);
@@ -34,6 +52,7 @@ void WriteAll(const char* Data, std::size_t Count) {
     Count -= static_cast<std::size_t>(Written);
   }
 }
+#endif
 
 void WriteAll(const std::string& S) {
   WriteAll(S.data(), S.size());
@@ -73,10 +92,54 @@ std::string Unescape(const char* Text) {
   return Out;
 }
 
+#ifdef _WIN32
+void SleepMs(long Ms) {
+  ::Sleep(static_cast<DWORD>(Ms));
+}
+
+std::string Utf8(const wchar_t* Text) {
+  const int Length = ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+  std::string Narrow(static_cast<std::size_t>(Length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, Narrow.data(), Length, nullptr, nullptr);
+  Narrow.pop_back();
+  return Narrow;
+}
+
+// A copy of this program that sleeps for a minute, started as the runner starts children.
+unsigned long StartGrandchild() {
+  wchar_t Self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
+  std::wstring Line = L"\"" + std::wstring(Self) + L"\" s 60000";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Started{};
+  if (!::CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &Startup, &Started))
+    std::exit(97);
+  ::CloseHandle(Started.hThread);
+  ::CloseHandle(Started.hProcess);
+  return Started.dwProcessId;
+}
+
+long long MonotonicNs() {
+  LARGE_INTEGER Count;
+  LARGE_INTEGER Frequency;
+  ::QueryPerformanceCounter(&Count);
+  ::QueryPerformanceFrequency(&Frequency);
+  return static_cast<long long>(static_cast<double>(Count.QuadPart) * 1e9 /
+                                static_cast<double>(Frequency.QuadPart));
+}
+#else
 void SleepMs(long Ms) {
   timespec Delay{Ms / 1000, (Ms % 1000) * 1000000L};
   while (nanosleep(&Delay, &Delay) != 0) {
   }
+}
+
+long long MonotonicNs() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return Now.tv_sec * 1000000000LL + Now.tv_nsec;
 }
 
 void ListDescriptors() {
@@ -91,6 +154,7 @@ void ListDescriptors() {
   closedir(Dir);
   WriteAll(Line + "\n");
 }
+#endif
 
 void Lines(long Count, long Length) {
   std::string Line(static_cast<std::size_t>(Length - 1), 'a');
@@ -106,9 +170,7 @@ void Lines(long Count, long Length) {
 
 void Stamps(long Count, long Ms) {
   for (long I = 0; I < Count; ++I) {
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC, &Now);
-    WriteAll(std::to_string(Now.tv_sec * 1000000000LL + Now.tv_nsec) + "\n");
+    WriteAll(std::to_string(MonotonicNs()) + "\n");
     SleepMs(Ms);
   }
 }
@@ -127,6 +189,7 @@ int main(int Argc, char** Argv) {
       ++I;
     } else if (Step == "x") {
       return std::atoi(Value);
+#ifndef _WIN32
     } else if (Step == "k") {
       ::kill(::getpid(), std::atoi(Value));
       SleepMs(1000);
@@ -142,6 +205,7 @@ int main(int Argc, char** Argv) {
       WriteAll("grandchild " + std::to_string(Pid) + "\n");
     } else if (Step == "fds") {
       ListDescriptors();
+#endif
     } else if (Step == "burst") {
       const long Count = std::atol(Value);
       std::string Data;
@@ -154,6 +218,26 @@ int main(int Argc, char** Argv) {
     } else if (Step == "stamps") {
       Stamps(std::atol(Value), I + 2 < Argc ? std::atol(Argv[I + 2]) : 10);
       I += 2;
+#ifdef _WIN32
+    } else if (Step == "grandchild") {
+      WriteAll("grandchild " + std::to_string(StartGrandchild()) + "\n");
+    } else if (Step == "pid") {
+      WriteAll("pid " + std::to_string(::GetCurrentProcessId()) + "\n");
+    } else if (Step == "stdin") {
+      char Byte;
+      DWORD Count = 0;
+      while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &Byte, 1, &Count, nullptr) && Count > 0) {
+      }
+      WriteAll("stdin ended\n");
+    } else if (Step == "cmdline") {
+      WriteAll(Utf8(::GetCommandLineW()) + "\n");
+    } else if (Step == "handles") {
+      for (++I; I < Argc; ++I) {
+        DWORD Flags = 0;
+        const auto Handle = reinterpret_cast<HANDLE>(std::strtoull(Argv[I], nullptr, 10));
+        if (::GetHandleInformation(Handle, &Flags)) WriteAll("open " + std::string(Argv[I]) + "\n");
+      }
+#else
     } else if (Step == "pid") {
       WriteAll("pid " + std::to_string(::getpid()) + "\n");
     } else if (Step == "stdin") {
@@ -161,6 +245,7 @@ int main(int Argc, char** Argv) {
       while (::read(0, &Byte, 1) > 0) {
       }
       WriteAll("stdin ended\n");
+#endif
     } else {
       std::fprintf(stderr, "unknown step %s\n", Step.c_str());
       return 98;

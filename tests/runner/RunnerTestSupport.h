@@ -10,7 +10,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+// A stopped run's processes end with 128 + 9 on Windows too.
+#define SIGKILL 9
+#else
 #include <signal.h>
+#endif
 
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
@@ -106,6 +112,13 @@ bool Eventually(F Condition, std::chrono::milliseconds Limit = std::chrono::seco
 
 // Whether a process is gone: no longer there, or a zombie that someone else must reap.
 inline bool ProcessGone(int Pid) {
+#ifdef _WIN32
+  const HANDLE Process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(Pid));
+  if (Process == nullptr) return true;
+  const bool Ended = ::WaitForSingleObject(Process, 0) == WAIT_OBJECT_0;
+  ::CloseHandle(Process);
+  return Ended;
+#endif
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
   std::string Line;
   if (!std::getline(Stat, Line)) return true;

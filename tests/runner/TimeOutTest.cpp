@@ -55,7 +55,13 @@ TEST_P(TimeOutTest, EndsTheRunOnlyAboveTheLimit) {
     EXPECT_EQ(Runner.ExitCode(), std::nullopt);
     EXPECT_FALSE(testing::ProcessGone(Pid)) << "a time-out leaves the child running";
     // Once it ends on its own, it is reaped: no zombie stays.
+#ifdef _WIN32
+    const HANDLE Child = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Pid));
+    ::TerminateProcess(Child, 128 + 15);
+    ::CloseHandle(Child);
+#else
     ::kill(Pid, SIGTERM);
+#endif
     EXPECT_TRUE(Eventually([&] { return testing::ProcessGone(Pid); }));
     EXPECT_TRUE(Eventually([] { return platform::ChildReaper::Instance().Pending() == 0; }));
   } else {
