@@ -13,7 +13,8 @@
 //   pid         print "pid PID" of this process
 // Only on Windows:
 //   cmdline     print the command line as the system gave it (GetCommandLineW, in UTF-8)
-//   handles H.. print "open H" for each handle number H that is open in this process
+//               and exit: what follows it is only text
+//   handles H.. set the event of each handle number H, if this process has such a handle
 // It exits with 0 after the last step. On Windows k, ignterm and fds are not there.
 #ifdef _WIN32
 #include <windows.h>
@@ -231,12 +232,10 @@ int main(int Argc, char** Argv) {
       WriteAll("stdin ended\n");
     } else if (Step == "cmdline") {
       WriteAll(Utf8(::GetCommandLineW()) + "\n");
+      return 0;
     } else if (Step == "handles") {
-      for (++I; I < Argc; ++I) {
-        DWORD Flags = 0;
-        const auto Handle = reinterpret_cast<HANDLE>(std::strtoull(Argv[I], nullptr, 10));
-        if (::GetHandleInformation(Handle, &Flags)) WriteAll("open " + std::string(Argv[I]) + "\n");
-      }
+      for (++I; I < Argc; ++I)
+        ::SetEvent(reinterpret_cast<HANDLE>(std::strtoull(Argv[I], nullptr, 10)));
 #else
     } else if (Step == "pid") {
       WriteAll("pid " + std::to_string(::getpid()) + "\n");

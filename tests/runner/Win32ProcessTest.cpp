@@ -70,7 +70,11 @@ TEST(Win32ChildProcess, NoInheritableHandleOfOursReachesTheChild) {
     Steps.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(Ours.back())));
   }
   EXPECT_EQ(RunToEnd(testing::Child(Steps)), std::vector<std::string>{});
-  for (HANDLE Handle : Ours) ::CloseHandle(Handle);
+  // A child that had one of them could have set it.
+  for (HANDLE Handle : Ours) {
+    EXPECT_EQ(::WaitForSingleObject(Handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ::CloseHandle(Handle);
+  }
 }
 
 TEST(Win32ChildProcess, StopLeavesNoGrandchildBehind) {
