@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "convert/EncoderCommand.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "qt/Application.h"
+#include "qt/Dialogs.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 #include "ui/Main.h"
 
 namespace {

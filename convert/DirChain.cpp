@@ -1,21 +1,24 @@
 #include "convert/DirChain.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 namespace marlovent {
 namespace {
 
-// The empty level before a leading "/" is the root, which always exists.
+// A root (the empty level before a leading separator, a drive, a network share) always
+// exists.
 bool LevelExists(const std::string& Level) {
-  return platform::DirectoryExists(Level.empty() ? std::string("/") : Level);
+  return platform::IsRootLevel(Level) || platform::DirectoryExists(Level);
 }
 
 }  // namespace
 
 std::vector<std::string> DirChain(const std::string& Path) {
   std::vector<std::string> Chain;
-  for (std::size_t At = Path.find('/'); At != std::string::npos; At = Path.find('/', At + 1))
-    Chain.push_back(Path.substr(0, At));
+  // A network share's "\\server\share" is one level, not three.
+  for (std::size_t At = platform::RootPrefixLength(Path); At < Path.size(); ++At)
+    if (platform::IsPathSeparator(Path[At])) Chain.push_back(Path.substr(0, At));
   Chain.push_back(Path);
   return Chain;
 }

@@ -15,8 +15,10 @@ namespace marlovent {
 
 using TShowErrorEvent = std::function<void(const std::string& Message)>;
 
-// The levels of Path from the top down, split at "/": the prefix before each "/" and then
-// the whole path. A leading "/" gives an empty first level, which stands for the root.
+// The levels of Path from the top down, split at the system's separators (platform/Paths.h):
+// the prefix before each separator and then the whole path. A leading separator gives an
+// empty first level, which stands for the root; on Windows a network share
+// "\\server\share" is one level.
 std::vector<std::string> DirChain(const std::string& Path);
 
 // The message shown when Path cannot be created.

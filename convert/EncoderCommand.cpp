@@ -1,12 +1,12 @@
 #include "convert/EncoderCommand.h"
 
 #include "platform/CommandLine.h"
+#include "platform/Paths.h"
 
 namespace marlovent {
 
 std::string OutputFileName(const std::string& Source) {
-  const std::size_t Slash = Source.rfind('/');
-  std::string Name = Slash == std::string::npos ? Source : Source.substr(Slash + 1);
+  std::string Name = Source.substr(platform::FileNameStart(Source));
   const std::size_t Point = Name.rfind('.');
   if (Point != std::string::npos) Name.erase(Point);
   return Name + ".3GP";

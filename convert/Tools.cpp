@@ -2,13 +2,14 @@
 
 #include "convert/DurationProbe.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 namespace marlovent {
 namespace {
 
-constexpr const char* Encoder = "ffmpeg";
-constexpr const char* Player = "mplayer";
-constexpr const char* Prober = "ffprobe";
+const std::string Encoder = platform::ExecutableName("ffmpeg");
+const std::string Player = platform::ExecutableName("mplayer");
+const std::string Prober = platform::ExecutableName("ffprobe");
 
 std::string NotFound(const std::string& Names, const platform::ProgramLookup& Lookup) {
   return "找不到程序 " + Names + "（已在程序所在的文件夹 " + Lookup.Dir + " 和 PATH（" +
@@ -28,10 +29,10 @@ TLengthProbe LengthProbeFor(const std::string& AppDir, const std::string& FileNa
   if (Player.Found) return {ProbeCommandLine(Player.Path, FileName), PlayerAnswer, {}};
   const platform::ProgramLookup Prober = platform::LookUpProgram(AppDir, marlovent::Prober);
   if (Prober.Found) return {ProberCommandLine(Prober.Path, FileName), ProberAnswer, {}};
-  return {{},
-          {},
-          NotFound(std::string(marlovent::Player) + " 和 " + marlovent::Prober, Player) +
-              "，无法测量文件的长度"};
+  return {
+      {},
+      {},
+      NotFound(marlovent::Player + " 和 " + marlovent::Prober, Player) + "，无法测量文件的长度"};
 }
 
 }  // namespace marlovent

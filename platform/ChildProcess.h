@@ -16,18 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ChildEnd.h"
 #include "platform/FileDescriptor.h"
 
 namespace marlovent::platform {
-
-// How a child ended: the exit status it gave, or the signal that killed it.
-struct ChildEnd {
-  int Status = 0;  // the exit status; 0 when a signal killed it
-  int Signal = 0;  // the signal that killed it; 0 when it exited
-  // The one number of the runner: the exit status, or 128 + the signal number.
-  int ExitCode() const { return Signal != 0 ? 128 + Signal : Status; }
-  bool operator==(const ChildEnd&) const = default;
-};
 
 class ChildProcess {
  public:

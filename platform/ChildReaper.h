@@ -2,22 +2,35 @@
 // a time-out leaves its child running). It drains each child's output so that the child
 // never blocks on a full pipe, and reaps the child when it ends.
 //
-// Adopt may be called from any thread; a single background thread of the reaper's own,
-// started by the first Adopt, does the waiting. It blocks in poll and never kills anyone.
+// Adopt may be called from any thread (by ChildRun). On POSIX a single background thread
+// of the reaper's own, started by the first Adopt, does the waiting; it blocks in poll and
+// never kills anyone. On Windows each adopted child has a thread that blocks in its reads;
+// the child's job goes once the child has ended, and at the program's end the reaper ends
+// the jobs still running, so nothing outlives the program there either.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <memory>
 
+#ifdef _WIN32
+#include "platform/win32/Utf16.h"
+#else
+#include <sys/types.h>
+
 #include "platform/FileDescriptor.h"
+#endif
 
 namespace marlovent::platform {
 
 class ChildReaper {
  public:
   static ChildReaper& Instance();
+#ifdef _WIN32
+  // Output: an overlapped pipe with no read under way.
+  void Adopt(UniqueHandle Process, UniqueHandle Job, UniqueHandle Output);
+#else
   void Adopt(pid_t Pid, UniqueFd ExitFd, UniqueFd Output);
+#endif
   // Children adopted and not yet reaped.
   std::size_t Pending() const;
 

@@ -1,25 +1,15 @@
-// Owned POSIX file descriptors: UniqueFd closes its descriptor when it goes, a pipe is two
-// of them, and a WakeEvent is a descriptor that one thread signals to end another's poll.
+// Owned POSIX file descriptors: UniqueFd closes its descriptor when it goes, and a pipe is
+// two of them. POSIX only.
 //
-// A UniqueFd belongs to one owner at a time (move-only). WakeEvent::Signal and Clear may be
-// called from any thread; its descriptor is polled by the thread that waits on it.
+// A UniqueFd belongs to one owner at a time (move-only).
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
-#include <string>
+
+#include "platform/SystemError.h"
+#include "platform/WakeEvent.h"
 
 namespace marlovent::platform {
-
-// An operating-system call failed; the message names the call and the errno text.
-class SystemError : public std::runtime_error {
- public:
-  SystemError(const std::string& What, int Errno);
-  int Errno() const { return FErrno; }
-
- private:
-  int FErrno;
-};
 
 class UniqueFd {
  public:
@@ -50,16 +40,5 @@ Pipe MakePipe();
 
 // Bytes that can be read from Fd now without blocking (FIONREAD); 0 when it cannot tell.
 std::size_t BytesWaiting(int Fd);
-
-class WakeEvent {
- public:
-  WakeEvent();
-  int Fd() const { return FFd.Get(); }
-  void Signal();
-  void Clear();
-
- private:
-  UniqueFd FFd;
-};
 
 }  // namespace marlovent::platform

@@ -1,28 +1,14 @@
 #include "runner/RunnerThread.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
-#include "platform/ChildProcess.h"
-#include "platform/CommandLine.h"
 #include "platform/MainThreadQueue.h"
 #include "runner/ProcessTimer.h"
 
 namespace marlovent {
 
 namespace {
-
-constexpr std::size_t InitialBufferSize = 1024;
-// A large pipe lets a fast child write a lot before the worker has to wake.
-constexpr int OutputPipeSize = 1 << 20;
-// Without a pidfd the child's end is looked for this often.
-constexpr int FallbackPollMs = 10;
 
 thread_local TRunnerThread* CurrentWorker = nullptr;
 
@@ -59,18 +45,17 @@ void TRunnerThread::WaitFor() {
 
 void TRunnerThread::Execute() {
   CurrentWorker = this;
-  std::optional<platform::ChildProcess> Child;
-  platform::Pipe Output;
+  std::optional<platform::ChildRun> Child;
   try {
-    Output = platform::MakePipe();
-    Run(Output, Child);
+    Run(Child);
   } catch (const std::exception& Error) {
     FOutcome.SetError(Error.what());
   } catch (...) {
     FOutcome.SetError("unknown error in the run of " + FSettings.CommandLine);
   }
   FTimer.StopCounting();
-  if (Child) Release(*Child, Output.Read);
+  if (Child) Release(*Child);
+  Child.reset();
   if (FSettings.OnTerminated) {
     try {
       FSettings.OnTerminated(FRunner);
@@ -84,26 +69,14 @@ void TRunnerThread::Execute() {
   platform::MainThreadQueue::Instance().Wake();
 }
 
-void TRunnerThread::Run(platform::Pipe& Output, std::optional<platform::ChildProcess>& Child) {
-  // Its write end is kept and never written: a child that reads its input waits.
-  platform::Pipe Input = platform::MakePipe();
-  ::fcntl(Output.Write.Get(), F_SETPIPE_SZ, OutputPipeSize);  // a smaller pipe also works
-  ::fcntl(Output.Read.Get(), F_SETFL, O_NONBLOCK);
-
-  const std::vector<std::string> Arguments = platform::SplitCommandLine(FSettings.CommandLine);
+void TRunnerThread::Run(std::optional<platform::ChildRun>& Child) {
   try {
-    Child.emplace(platform::ChildProcess::Spawn(Arguments, Input.Read.Get(), Output.Write.Get(),
-                                                Output.Write.Get()));
-  } catch (const platform::SystemError&) {
+    Child.emplace(FSettings.CommandLine);
+  } catch (const platform::ChildStartError&) {
     throw TCreateProcessError(FSettings.CommandLine + " doesn't exist.");
   }
-  // The child holds its own copies; the pipe ends once every writer has gone.
-  Output.Write.Reset();
-  Input.Read.Reset();
-
-  FBuffer.assign(InitialBufferSize, '\0');
   try {
-    Poll(*Child, Output.Read);
+    Poll(*Child);
     FSplitter.Finish();
   } catch (...) {
     FFailed = true;  // its child does not outlive a failed run
@@ -113,16 +86,16 @@ void TRunnerThread::Run(platform::Pipe& Output, std::optional<platform::ChildPro
   RecordEnd(Child->Ended());
 }
 
-void TRunnerThread::Release(platform::ChildProcess& Child, platform::UniqueFd& Output) {
+void TRunnerThread::Release(platform::ChildRun& Child) {
   // The child is still unreaped, so its group's id is still reserved: a stop that came
   // while the run was running, even as the child ended, takes what it left behind.
-  if (Stopping()) Child.KillGroup();
+  if (Stopping()) Child.KillTree();
   if (Stopping() || Child.HasEnded()) {
     const platform::ChildEnd End = Child.Reap();
     if (!FOutcome.ExitCode()) RecordEnd(End);
   } else {
     // A time-out leaves the child running: the reaper drains its output and reaps it.
-    Child.Abandon(std::move(Output));
+    Child.Abandon();
   }
 }
 
@@ -133,15 +106,15 @@ void TRunnerThread::RecordEnd(const std::optional<platform::ChildEnd>& End) {
     FOutcome.SetExitCode(std::nullopt);
 }
 
-void TRunnerThread::Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output) {
+void TRunnerThread::Poll(platform::ChildRun& Child) {
   while (true) {
     FTimer.AdvanceTo(TProcessTimer::Clock::now());
     // Sampled before the read: the cycle that sees the end has taken in all output.
     const bool Ended = Child.HasEnded();
-    ReadWaiting(Output.Get());
-    if (Stopping()) Child.KillGroup();
+    ReadWaiting(Child);
+    if (Stopping()) Child.KillTree();
     if (Ended || TimedOut()) return;
-    WaitForEvent(Child, Output.Get());
+    Child.Wait(FWake, NextTickTimeout());
   }
 }
 
@@ -159,17 +132,11 @@ inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputT
 }
 
 // The one read cycle: whatever waits in the pipe, in one read, to the splitter.
-void TRunnerThread::ReadWaiting(int Fd) {
-  const std::size_t Waiting = platform::BytesWaiting(Fd);
-  if (Waiting == 0) return;
-  if (Waiting > FBuffer.size()) FBuffer.resize(Waiting);
-  ssize_t Count;
-  do {
-    Count = ::read(Fd, FBuffer.data(), FBuffer.size());
-  } while (Count < 0 && errno == EINTR);
-  if (Count <= 0) return;
+void TRunnerThread::ReadWaiting(platform::ChildRun& Child) {
+  const std::string_view Bytes = Child.Read();
+  if (Bytes.empty()) return;
   const int LinesBefore = FLines.Count();
-  FSplitter.Feed(FBuffer.data(), static_cast<std::size_t>(Count));
+  FSplitter.Feed(Bytes.data(), Bytes.size());
   // Whoever waits for an answer in Lines looks again.
   if (FLines.Count() != LinesBefore) platform::MainThreadQueue::Instance().Wake();
 }
@@ -198,24 +165,12 @@ bool TRunnerThread::TimedOut() const {
          Exceeds(FSettings.MaxTimeAfterLastOutput, FTimer.TimeAfterLastOutput);
 }
 
-void TRunnerThread::WaitForEvent(const platform::ChildProcess& Child, int Fd) {
-  pollfd Fds[3] = {
-      {FPipeOpen ? Fd : -1, POLLIN, 0}, {Child.ExitFd(), POLLIN, 0}, {FWake.Fd(), POLLIN, 0}};
-  int Timeout = -1;
-  if (FSettings.MaxTimeAfterBeginning >= 1 || FSettings.MaxTimeAfterLastOutput >= 1) {
-    const auto Left = FTimer.NextTickAt() - TProcessTimer::Clock::now();
-    // Rounded up: waking a little late is harmless, waking early would spin.
-    Timeout = static_cast<int>(
-        std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(Left).count()));
-  }
-  if (Child.ExitFd() < 0 && (Timeout < 0 || Timeout > FallbackPollMs)) Timeout = FallbackPollMs;
-  if (::poll(Fds, 3, Timeout) < 0) {
-    if (errno == EINTR) return;  // the next cycle looks again
-    throw platform::SystemError("poll", errno);
-  }
-  if ((Fds[0].revents & (POLLHUP | POLLERR)) != 0 && platform::BytesWaiting(Fd) == 0)
-    FPipeOpen = false;  // every writer has gone: polling the pipe again would spin
-  if (Fds[2].revents != 0) FWake.Clear();
+int TRunnerThread::NextTickTimeout() const {
+  if (FSettings.MaxTimeAfterBeginning < 1 && FSettings.MaxTimeAfterLastOutput < 1) return -1;
+  const auto Left = FTimer.NextTickAt() - TProcessTimer::Clock::now();
+  // Rounded up: waking a little late is harmless, waking early would spin.
+  return static_cast<int>(
+      std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(Left).count()));
 }
 
 }  // namespace marlovent

@@ -20,10 +20,9 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/ChildProcess.h"
-#include "platform/FileDescriptor.h"
+#include "platform/ChildRun.h"
+#include "platform/WakeEvent.h"
 #include "runner/CommandRunner.h"
 #include "runner/LineSplitter.h"
 
@@ -60,16 +59,17 @@ class TRunnerThread {
 
  private:
   void Execute();
-  void Run(platform::Pipe& Output, std::optional<platform::ChildProcess>& Child);
-  void Release(platform::ChildProcess& Child, platform::UniqueFd& Output);
+  void Run(std::optional<platform::ChildRun>& Child);
+  void Release(platform::ChildRun& Child);
   void RecordEnd(const std::optional<platform::ChildEnd>& End);
-  void Poll(platform::ChildProcess& Child, const platform::UniqueFd& Output);
-  void ReadWaiting(int Fd);
+  void Poll(platform::ChildRun& Child);
+  void ReadWaiting(platform::ChildRun& Child);
   void CallOnNewLine(const std::string& Text, TOutputType Type);
   void HandlerFailed(const char* Message);
   bool Stopping() const { return Terminated() || FFailed; }
   bool TimedOut() const;
-  void WaitForEvent(const platform::ChildProcess& Child, int Fd);
+  // Milliseconds to the next tick when a time-out is set; -1 (no limit) otherwise.
+  int NextTickTimeout() const;
 
   // Where the splitter's lines go: the timer, Lines and OnNewLine.
   struct TSplitSink {
@@ -92,11 +92,9 @@ class TRunnerThread {
   platform::WakeEvent FWake;
 
   // The body's own state.
-  std::vector<char> FBuffer;  // grows to the most bytes that waited at once
   TSplitSink FSink{*this};
   TLineSplitter<TSplitSink> FSplitter{FSink};
   bool FFailed = false;  // a handler threw, or the run itself failed: the run ends as if stopped
-  bool FPipeOpen = true;
 
   std::thread FThread;  // last: the body starts once everything above is stored
 };

@@ -29,6 +29,9 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Making and checking the Debian package: CPack's helpers (dpkg-shlibdeps, fakeroot), the
 # icon renderer, and the checkers of the package, its desktop entry and its metadata.
 PACKAGE_PACKAGES=(dpkg-dev fakeroot file librsvg2-bin lintian appstream desktop-file-utils)
+# The Windows build of the core and its tests under Wine: the mingw-w64 cross compiler
+# (POSIX threads), Wine, and GoogleTest's source to build it for Windows.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
   "${FUZZ_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" clang-format clang-tidy)
@@ -47,4 +50,11 @@ preset_dir() {
     release | bench) echo build ;;
     *) echo "build-$1" ;;
   esac
+}
+
+# Runs Windows programs of the build folder BUILD under Wine: a fresh prefix of its own in
+# BUILD, no debug chatter.
+use_wine_in() {
+  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
 }

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "platform/Text.h"
+#include "qt/Text.h"
 #include "ui/Main.h"
 #include "ui/Version.h"
 

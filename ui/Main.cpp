@@ -21,14 +21,15 @@
 #include "convert/FileQueue.h"
 #include "convert/RunVerdict.h"
 #include "convert/Tools.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
-#include "platform/Label.h"
 #include "platform/MainThreadQueue.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "platform/Paths.h"
+#include "qt/Application.h"
+#include "qt/Dialogs.h"
+#include "qt/Label.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 #include "ui/Version.h"
 
 namespace marlovent {
@@ -55,8 +56,7 @@ bool IsRealMediaName(const std::string& FileName) {
 }
 
 std::string AppDirOf(const std::string& ExeName) {
-  const std::size_t Slash = ExeName.rfind('/');
-  return Slash == std::string::npos ? std::string() : ExeName.substr(0, Slash + 1);
+  return ExeName.substr(0, platform::FileNameStart(ExeName));
 }
 
 TFrmMain::TFrmMain(platform::TApplication& App)
@@ -209,7 +209,7 @@ std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std:
   }
   if (!Chosen || Chosen->empty()) return {};
   std::string Folder = *Chosen;
-  if (Folder.back() != '/') Folder += '/';
+  if (!platform::IsPathSeparator(Folder.back())) Folder += platform::PathSeparator;
   return Folder;
 }
 

@@ -34,7 +34,7 @@
 #include "convert/EncoderCommand.h"
 #include "convert/FileInfo.h"
 #include "convert/Progress.h"
-#include "platform/Skin.h"
+#include "qt/Skin.h"
 #include "runner/CommandRunner.h"
 
 class QComboBox;

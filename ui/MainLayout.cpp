@@ -12,10 +12,10 @@
 #include <QStringList>
 #include <QTextBrowser>
 
-#include "platform/Label.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "qt/Label.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 #include "ui/Main.h"
 
 namespace marlovent {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "platform/Application.h"
+#include "qt/Application.h"
 #include "ui/Main.h"
 
 namespace marlovent {

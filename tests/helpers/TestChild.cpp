@@ -15,12 +15,20 @@
 //   pid         print "pid PID" of this process
 //   usr1        print "usr1 PID" and wait until SIGUSR1 arrives (blocked before the line is
 //               written, so a signal sent any time after the line is never missed)
-// It exits with 0 after the last step.
+// Only on Windows:
+//   cmdline     print the command line as the system gave it (GetCommandLineW, in UTF-8)
+//               and exit: what follows it is only text
+//   handles H.. set the event of each handle number H, if this process has such a handle
+// It exits with 0 after the last step. On Windows k, ignterm, fds and usr1 are not there.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +38,17 @@
 
 namespace {
 
+#ifdef _WIN32
+void WriteAll(const char* Data, std::size_t Count) {
+  const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (Count > 0) {
+    DWORD Written = 0;
+    if (!::WriteFile(Out, Data, static_cast<DWORD>(Count), &Written, nullptr)) std::exit(99);
+    Data += Written;
+    Count -= Written;
+  }
+}
+#else
 void WriteAll(const char* Data, std::size_t Count) {
   while (Count > 0) {
     const ssize_t Written = ::write(1, Data, Count);
@@ -38,6 +57,7 @@ void WriteAll(const char* Data, std::size_t Count) {
     Count -= static_cast<std::size_t>(Written);
   }
 }
+#endif
 
 void WriteAll(const std::string& S) {
   WriteAll(S.data(), S.size());
@@ -77,12 +97,57 @@ std::string Unescape(const char* Text) {
   return Out;
 }
 
+#ifdef _WIN32
+void SleepMs(long Ms) {
+  ::Sleep(static_cast<DWORD>(Ms));
+}
+
+std::string Utf8(const wchar_t* Text) {
+  const int Length = ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+  std::string Narrow(static_cast<std::size_t>(Length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, Narrow.data(), Length, nullptr, nullptr);
+  Narrow.pop_back();
+  return Narrow;
+}
+
+// A copy of this program that sleeps for a minute, started as the runner starts children.
+unsigned long StartGrandchild() {
+  wchar_t Self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
+  std::wstring Line = L"\"" + std::wstring(Self) + L"\" s 60000";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Started{};
+  if (!::CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &Startup, &Started))
+    std::exit(97);
+  ::CloseHandle(Started.hThread);
+  ::CloseHandle(Started.hProcess);
+  return Started.dwProcessId;
+}
+
+long long MonotonicNs() {
+  LARGE_INTEGER Count;
+  LARGE_INTEGER Frequency;
+  ::QueryPerformanceCounter(&Count);
+  ::QueryPerformanceFrequency(&Frequency);
+  return static_cast<long long>(static_cast<double>(Count.QuadPart) * 1e9 /
+                                static_cast<double>(Frequency.QuadPart));
+}
+#else
 void SleepMs(long Ms) {
   timespec Delay{Ms / 1000, (Ms % 1000) * 1000000L};
   while (nanosleep(&Delay, &Delay) != 0) {
   }
 }
 
+#ifdef _WIN32
+// A named pipe's writer cannot see what its reader has not taken yet: a pause long
+// enough for the reader to wake stands in.
+void Drain() {
+  SleepMs(250);
+}
+#else
 // Standard output is the runner's pipe: FIONREAD on its write end tells what the reader
 // has not taken yet. The reader wakes within microseconds, so a short pause between looks
 // costs nothing.
@@ -101,6 +166,13 @@ void WaitForUsr1() {
   while (::sigwait(&Usr1, &Received) != 0) {
   }
 }
+#endif
+
+long long MonotonicNs() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return Now.tv_sec * 1000000000LL + Now.tv_nsec;
+}
 
 void ListDescriptors() {
   std::string Line = "fds";
@@ -114,6 +186,7 @@ void ListDescriptors() {
   closedir(Dir);
   WriteAll(Line + "\n");
 }
+#endif
 
 void Lines(long Count, long Length) {
   std::string Line(static_cast<std::size_t>(Length - 1), 'a');
@@ -129,9 +202,7 @@ void Lines(long Count, long Length) {
 
 void Stamps(long Count, long Ms) {
   for (long I = 0; I < Count; ++I) {
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC, &Now);
-    WriteAll(std::to_string(Now.tv_sec * 1000000000LL + Now.tv_nsec) + "\n");
+    WriteAll(std::to_string(MonotonicNs()) + "\n");
     SleepMs(Ms);
   }
 }
@@ -147,13 +218,14 @@ int main(int Argc, char** Argv) {
       ++I;
     } else if (Step == "drain") {
       Drain();
-    } else if (Step == "usr1") {
-      WaitForUsr1();
     } else if (Step == "s") {
       SleepMs(std::atol(Value));
       ++I;
     } else if (Step == "x") {
       return std::atoi(Value);
+#ifndef _WIN32
+    } else if (Step == "usr1") {
+      WaitForUsr1();
     } else if (Step == "k") {
       ::kill(::getpid(), std::atoi(Value));
       SleepMs(1000);
@@ -169,6 +241,7 @@ int main(int Argc, char** Argv) {
       WriteAll("grandchild " + std::to_string(Pid) + "\n");
     } else if (Step == "fds") {
       ListDescriptors();
+#endif
     } else if (Step == "burst") {
       const long Count = std::atol(Value);
       std::string Data;
@@ -181,6 +254,24 @@ int main(int Argc, char** Argv) {
     } else if (Step == "stamps") {
       Stamps(std::atol(Value), I + 2 < Argc ? std::atol(Argv[I + 2]) : 10);
       I += 2;
+#ifdef _WIN32
+    } else if (Step == "grandchild") {
+      WriteAll("grandchild " + std::to_string(StartGrandchild()) + "\n");
+    } else if (Step == "pid") {
+      WriteAll("pid " + std::to_string(::GetCurrentProcessId()) + "\n");
+    } else if (Step == "stdin") {
+      char Byte;
+      DWORD Count = 0;
+      while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &Byte, 1, &Count, nullptr) && Count > 0) {
+      }
+      WriteAll("stdin ended\n");
+    } else if (Step == "cmdline") {
+      WriteAll(Utf8(::GetCommandLineW()) + "\n");
+      return 0;
+    } else if (Step == "handles") {
+      for (++I; I < Argc; ++I)
+        ::SetEvent(reinterpret_cast<HANDLE>(std::strtoull(Argv[I], nullptr, 10)));
+#else
     } else if (Step == "pid") {
       WriteAll("pid " + std::to_string(::getpid()) + "\n");
     } else if (Step == "stdin") {
@@ -188,6 +279,7 @@ int main(int Argc, char** Argv) {
       while (::read(0, &Byte, 1) > 0) {
       }
       WriteAll("stdin ended\n");
+#endif
     } else {
       std::fprintf(stderr, "unknown step %s\n", Step.c_str());
       return 98;

@@ -2,10 +2,12 @@
 // child, made once the runner has read the one before, so that each reaches the runner in
 // a read of its own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <fstream>
@@ -118,6 +120,7 @@ TEST(LineSplitting, OutputWrittenJustBeforeTheEndIsDeliveredWhileAHandlerIsSlow)
   EXPECT_EQ(Recorder.OrderFaults(), 0);
 }
 
+#ifndef _WIN32  // signals
 std::atomic<int> Interruptions{0};
 
 void CountInterruption(int) {
@@ -194,6 +197,7 @@ TEST(LineSplitting, OutputAfterAnInterruptedWaitIsDelivered) {
   EXPECT_EQ(Lines[1], "after");
   EXPECT_EQ(Runner.ExitCode(), 0);
 }
+#endif
 
 struct StopCase {
   const char* Name;

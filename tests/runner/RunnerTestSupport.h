@@ -4,10 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +20,15 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+// A stopped run's processes end with 128 + 9 on Windows too.
+#define SIGKILL 9
+#define SIGTERM 15
+#else
 #include "platform/FileDescriptor.h"
+#endif
 
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
@@ -113,6 +123,79 @@ bool Eventually(F Condition, std::chrono::milliseconds Limit = std::chrono::seco
   return true;
 }
 
+#ifdef _WIN32
+// A handle that holds on to a process, as a pidfd does on Linux.
+class TProcessRef {
+ public:
+  explicit TProcessRef(HANDLE Handle = nullptr) : FHandle(Handle) {}
+  TProcessRef(TProcessRef&& Other) noexcept : FHandle(Other.FHandle) { Other.FHandle = nullptr; }
+  TProcessRef(const TProcessRef&) = delete;
+  TProcessRef& operator=(const TProcessRef&) = delete;
+  ~TProcessRef() {
+    if (FHandle) ::CloseHandle(FHandle);
+  }
+  bool Valid() const { return FHandle != nullptr; }
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
+
+inline TProcessRef OpenProcess(int Pid) {
+  if (Pid <= 0) return TProcessRef();
+  return TProcessRef(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE |
+                                       PROCESS_QUERY_LIMITED_INFORMATION,
+                                   FALSE, static_cast<DWORD>(Pid)));
+}
+
+inline bool EndsWithin(const TProcessRef& Process, std::chrono::milliseconds Limit) {
+  return ::WaitForSingleObject(Process.Get(), static_cast<DWORD>(Limit.count())) == WAIT_OBJECT_0;
+}
+
+// The parent of Pid as the system's process list gives it, or -1.
+inline int ParentOf(int Pid) {
+  const HANDLE Snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32W Entry{};
+  Entry.dwSize = sizeof Entry;
+  int Parent = -1;
+  for (BOOL More = ::Process32FirstW(Snapshot, &Entry); More;
+       More = ::Process32NextW(Snapshot, &Entry))
+    if (static_cast<int>(Entry.th32ProcessID) == Pid) Parent = static_cast<int>(Entry.th32ParentProcessID);
+  ::CloseHandle(Snapshot);
+  return Parent;
+}
+
+inline bool IsOwnDescendant(int Pid) {
+  const int Self = static_cast<int>(::GetCurrentProcessId());
+  if (Pid <= 0 || Pid == Self) return false;
+  int Ancestor = Pid;
+  for (int Depth = 0; Depth < 64 && Ancestor > 0; ++Depth) {
+    Ancestor = ParentOf(Ancestor);
+    if (Ancestor == Self) return true;
+  }
+  return false;
+}
+
+// Whether a process is gone: no longer there, or ended.
+inline bool ProcessGone(int Pid) {
+  const TProcessRef Process = OpenProcess(Pid);
+  return !Process.Valid() || EndsWithin(Process, std::chrono::milliseconds(0));
+}
+
+// Ends Pid as Signal would (exit code 128 + Signal), only once it is proven our own.
+[[nodiscard]] inline ::testing::AssertionResult SignalOwn(int Pid, int Signal) {
+  const TProcessRef Process = OpenProcess(Pid);
+  if (!Process.Valid())
+    return ::testing::AssertionFailure() << "no process " << Pid << " to signal";
+  if (!IsOwnDescendant(Pid))
+    return ::testing::AssertionFailure() << "process " << Pid << " is not one of this test's";
+  if (EndsWithin(Process, std::chrono::milliseconds(0))) return ::testing::AssertionSuccess();
+  if (!::TerminateProcess(Process.Get(), static_cast<UINT>(128 + Signal)))
+    return ::testing::AssertionFailure() << "ending " << Pid << " failed";
+  return ::testing::AssertionSuccess();
+}
+#else
 // The parent of Pid, or -1 when there is no such process (a zombie still has one).
 inline int ParentOf(int Pid) {
   return ProcessInfoOf(Pid).Parent;
@@ -178,6 +261,7 @@ inline bool EndsWithin(const platform::UniqueFd& Process, std::chrono::milliseco
     return ::testing::AssertionFailure()
            << "process " << Pid << " still runs after " << Limit.count() << " ms";
   return ::testing::AssertionSuccess();
+#endif
 }
 
 // The number after "Prefix " in the first such line of Lines; -1 when there is none.

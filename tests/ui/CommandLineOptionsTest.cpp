@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "qt/Text.h"
 #include "tests/helpers/TempDir.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/Version.h"

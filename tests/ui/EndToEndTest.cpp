@@ -15,9 +15,9 @@
 #include <string>
 
 #include "WindowTestSupport.h"
-#include "platform/Label.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
+#include "qt/Label.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
 #include "tests/helpers/TempDir.h"
 
 namespace marlovent::testing {

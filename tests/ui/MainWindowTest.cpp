@@ -13,10 +13,10 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "platform/Label.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "qt/Label.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 
 namespace marlovent::testing {
 namespace {

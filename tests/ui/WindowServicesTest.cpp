@@ -23,9 +23,9 @@
 #include "WindowTestSupport.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 
 namespace marlovent::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "qt/Application.h"
+#include "qt/Dialogs.h"
 #include "ui/Main.h"
 
 namespace marlovent::testing {

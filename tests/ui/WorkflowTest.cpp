@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "platform/Label.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
-#include "platform/VirtualListView.h"
+#include "qt/Label.h"
+#include "qt/ProgressBar.h"
+#include "qt/Text.h"
+#include "qt/VirtualListView.h"
 #include "tests/helpers/TempDir.h"
 #include "ui/CommandLineOptions.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "qt/Application.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -11,11 +11,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/Dialogs.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/TerminationSignals.h"
-#include "platform/Text.h"
+#include "qt/Dialogs.h"
+#include "qt/Text.h"
 
 namespace marlovent::platform {
 namespace {

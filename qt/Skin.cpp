@@ -1,9 +1,9 @@
-#include "platform/Skin.h"
+#include "qt/Skin.h"
 
 #include <QFile>
 #include <QWidget>
 
-#include "platform/Text.h"
+#include "qt/Text.h"
 
 namespace marlovent::platform {
 

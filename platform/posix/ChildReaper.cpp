@@ -81,7 +81,7 @@ std::size_t ChildReaper::Pending() const {
 
 int ChildReaper::Impl::Collect(std::vector<pollfd>& Fds) {
   Fds.clear();
-  Fds.push_back(pollfd{Wake.Fd(), POLLIN, 0});
+  Fds.push_back(pollfd{Wake.Native(), POLLIN, 0});
   int Timeout = -1;
   const std::lock_guard Lock(Mutex);
   for (const auto& Orphan : Orphans) {

@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "qt/Dialogs.h"
 
 #include <QAbstractFileIconProvider>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "platform/Text.h"
+#include "qt/Text.h"
 
 namespace marlovent::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ProgressBar.h"
+#include "qt/ProgressBar.h"
 
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>

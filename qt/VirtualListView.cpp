@@ -1,11 +1,11 @@
-#include "platform/VirtualListView.h"
+#include "qt/VirtualListView.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <optional>
 
-#include "platform/Application.h"
-#include "platform/Text.h"
+#include "qt/Application.h"
+#include "qt/Text.h"
 
 namespace marlovent::platform {
 

@@ -1,0 +1,97 @@
+#include "platform/FileSystem.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/SystemError.h"
+#include "platform/win32/Utf16.h"
+
+// windows.h names its own CreateDirectory as a macro.
+#undef CreateDirectory
+
+namespace marlovent::platform {
+namespace {
+
+bool IsProgramFile(const std::string& Path) {
+  const DWORD Attributes = ::GetFileAttributesW(Utf16(Path).c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string SearchedPath() {
+  const wchar_t* Path = ::_wgetenv(L"PATH");
+  return Path ? Utf8(Path) : std::string();
+}
+
+long long Nanoseconds(const FILETIME& Time) {
+  // 100-nanosecond steps.
+  return static_cast<long long>((static_cast<unsigned long long>(Time.dwHighDateTime) << 32) |
+                                Time.dwLowDateTime) *
+         100;
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& Name) {
+  const std::string Path = SearchedPath();
+  std::string_view Rest(Path);
+  while (!Rest.empty()) {
+    const std::size_t Semicolon = Rest.find(';');
+    const std::string_view Dir = Rest.substr(0, Semicolon);
+    // An empty entry would mean the working folder, which is no place to look for tools.
+    if (!Dir.empty()) {
+      std::string Candidate(Dir);
+      if (Candidate.back() != '\\' && Candidate.back() != '/') Candidate += '\\';
+      Candidate += Name;
+      if (IsProgramFile(Candidate)) return Candidate;
+    }
+    if (Semicolon == std::string_view::npos) break;
+    Rest.remove_prefix(Semicolon + 1);
+  }
+  return {};
+}
+
+bool DirectoryExists(const std::string& Path) {
+  const DWORD Attributes = ::GetFileAttributesW(Utf16(Path).c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void CreateDirectory(const std::string& Path) {
+  if (::CreateDirectoryW(Utf16(Path).c_str(), nullptr)) return;
+  const int Error = static_cast<int>(::GetLastError());
+  throw EInOutError("I/O error " + std::to_string(Error) + ": " + SystemErrorText(Error), Error);
+}
+
+bool RemoveFile(const std::string& Path) {
+  return ::DeleteFileW(Utf16(Path).c_str()) != 0;
+}
+
+ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
+  ProgramLookup Lookup{Dir + Name, true, Dir, SearchedPath()};
+  if (IsProgramFile(Lookup.Path)) return Lookup;
+  std::string Found = FindOnPath(Name);
+  if (Found.empty())
+    Lookup.Found = false;
+  else
+    Lookup.Path = std::move(Found);
+  return Lookup;
+}
+
+std::string FindProgram(const std::string& Dir, const std::string& Name) {
+  return LookUpProgram(Dir, Name).Path;
+}
+
+std::optional<FileStamp> StampOf(const std::string& Path) {
+  const UniqueHandle File(
+      ::CreateFileW(Utf16(Path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (!File.Valid() || !::GetFileInformationByHandle(File.Get(), &Info)) return std::nullopt;
+  const auto Join = [](DWORD High, DWORD Low) {
+    return (static_cast<unsigned long long>(High) << 32) | Low;
+  };
+  return FileStamp{Info.dwVolumeSerialNumber, Join(Info.nFileIndexHigh, Info.nFileIndexLow),
+                   static_cast<long long>(Join(Info.nFileSizeHigh, Info.nFileSizeLow)),
+                   Nanoseconds(Info.ftLastWriteTime), Nanoseconds(Info.ftCreationTime)};
+}
+
+}  // namespace marlovent::platform
