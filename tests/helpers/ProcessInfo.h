@@ -1,10 +1,12 @@
 // What /proc tells the tests about a process, to prove it is theirs before they signal it.
+// Linux only.
 #pragma once
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#ifndef _WIN32
 namespace marlovent::testing {
 
 struct TProcessInfo {
@@ -41,3 +43,4 @@ inline bool IsRunnerChildOf(int Pid, int Parent) {
 }
 
 }  // namespace marlovent::testing
+#endif

@@ -134,6 +134,12 @@ long long MonotonicNs() {
   return static_cast<long long>(static_cast<double>(Count.QuadPart) * 1e9 /
                                 static_cast<double>(Frequency.QuadPart));
 }
+
+// A named pipe's writer cannot see what its reader has not taken yet: a pause long
+// enough for the reader to wake stands in.
+void Drain() {
+  SleepMs(250);
+}
 #else
 void SleepMs(long Ms) {
   timespec Delay{Ms / 1000, (Ms % 1000) * 1000000L};
@@ -141,13 +147,6 @@ void SleepMs(long Ms) {
   }
 }
 
-#ifdef _WIN32
-// A named pipe's writer cannot see what its reader has not taken yet: a pause long
-// enough for the reader to wake stands in.
-void Drain() {
-  SleepMs(250);
-}
-#else
 // Standard output is the runner's pipe: FIONREAD on its write end tells what the reader
 // has not taken yet. The reader wakes within microseconds, so a short pause between looks
 // costs nothing.
@@ -166,7 +165,6 @@ void WaitForUsr1() {
   while (::sigwait(&Usr1, &Received) != 0) {
   }
 }
-#endif
 
 long long MonotonicNs() {
   timespec Now{};

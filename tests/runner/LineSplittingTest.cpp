@@ -104,8 +104,7 @@ TEST(LineSplitting, OutputWrittenJustBeforeTheEndIsDeliveredWhileAHandlerIsSlow)
     Record(Sender, Line, Type);
     // The child writes its last line and ends while this handler holds the worker.
     if (Line == "a") {
-      const platform::UniqueFd Child =
-          testing::OpenProcess(testing::NumberAfter(Sender.Lines, "pid"));
+      const auto Child = testing::OpenProcess(testing::NumberAfter(Sender.Lines, "pid"));
       EXPECT_TRUE(Child.Valid() && testing::EndsWithin(Child, std::chrono::seconds(10)));
     }
   };

@@ -21,8 +21,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 // A stopped run's processes end with 128 + 9 on Windows too.
 #define SIGKILL 9
 #define SIGTERM 15
@@ -143,9 +143,9 @@ class TProcessRef {
 
 inline TProcessRef OpenProcess(int Pid) {
   if (Pid <= 0) return TProcessRef();
-  return TProcessRef(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE |
-                                       PROCESS_QUERY_LIMITED_INFORMATION,
-                                   FALSE, static_cast<DWORD>(Pid)));
+  return TProcessRef(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                    static_cast<DWORD>(Pid)));
 }
 
 inline bool EndsWithin(const TProcessRef& Process, std::chrono::milliseconds Limit) {
@@ -161,7 +161,8 @@ inline int ParentOf(int Pid) {
   int Parent = -1;
   for (BOOL More = ::Process32FirstW(Snapshot, &Entry); More;
        More = ::Process32NextW(Snapshot, &Entry))
-    if (static_cast<int>(Entry.th32ProcessID) == Pid) Parent = static_cast<int>(Entry.th32ParentProcessID);
+    if (static_cast<int>(Entry.th32ProcessID) == Pid)
+      Parent = static_cast<int>(Entry.th32ParentProcessID);
   ::CloseHandle(Snapshot);
   return Parent;
 }
@@ -261,8 +262,8 @@ inline bool EndsWithin(const platform::UniqueFd& Process, std::chrono::milliseco
     return ::testing::AssertionFailure()
            << "process " << Pid << " still runs after " << Limit.count() << " ms";
   return ::testing::AssertionSuccess();
-#endif
 }
+#endif
 
 // The number after "Prefix " in the first such line of Lines; -1 when there is none.
 inline int NumberAfter(const TStringList& Lines, const std::string& Prefix) {
