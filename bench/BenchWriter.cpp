@@ -14,7 +14,7 @@ namespace {
 void WriteAll(const char* Data, std::size_t Count) {
   while (Count > 0) {
     const ssize_t Written = ::write(1, Data, Count);
-    if (Written < 0) std::exit(99);
+    if (Written < 0) std::_Exit(99);
     Data += Written;
     Count -= static_cast<std::size_t>(Written);
   }

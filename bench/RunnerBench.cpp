@@ -107,8 +107,9 @@ TWriterFigures MeasureWriter(TFloodRunner& Flood, long WriteSize, long Lines, lo
     const auto Start = Clock::now();
     RunToEnd(Flood.R);
     Figures.Runner.push_back(SecondsSince(Start));
-    const double PeakMiB = (StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
-    Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / (Lines * Length / 1048576.0));
+    const double PeakMiB = static_cast<double>(StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
+    const double OutputMiB = static_cast<double>(Lines * Length) / 1048576.0;
+    Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / OutputMiB);
     if (Flood.Counted != Lines || Flood.R.Lines.Count() != Lines) Figures.Complete = false;
   }
   return Figures;
@@ -145,8 +146,8 @@ void IdleCost() {
   rusage Usage{};
   R.CommandLine = marlovent::platform::JoinCommandLine({Generator, "s", "10000"});
   RunToEnd(R, [&] { ::getrusage(RUSAGE_THREAD, &Usage); });
-  const double CpuMs = (Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1e3 +
-                       (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e3;
+  const double CpuMs = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1e3 +
+                       static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e3;
   std::printf("2. idle: a child silent for 10 s, no time-out\n");
   std::printf("   worker CPU %.2f ms (target < 10 ms), wake-ups %ld (target < 10)\n", CpuMs,
               Usage.ru_nvcsw + Usage.ru_nivcsw);
@@ -161,13 +162,13 @@ void Latency() {
     timespec Now{};
     clock_gettime(CLOCK_MONOTONIC, &Now);
     const long long Stamp = std::stoll(Line);
-    Delays.push_back((Now.tv_sec * 1000000000LL + Now.tv_nsec - Stamp) / 1e3);
+    Delays.push_back(static_cast<double>(Now.tv_sec * 1000000000LL + Now.tv_nsec - Stamp) / 1e3);
   };
   R.CommandLine = marlovent::platform::JoinCommandLine({Generator, "stamps", "500", "10"});
   RunToEnd(R);
   std::sort(Delays.begin(), Delays.end());
   const auto At = [&](double Q) {
-    return Delays[static_cast<std::size_t>(Q * (Delays.size() - 1))];
+    return Delays[static_cast<std::size_t>(Q * static_cast<double>(Delays.size() - 1))];
   };
   std::printf("3. latency: a stamped line every 10 ms for 5 s (%zu lines)\n", Delays.size());
   std::printf(

@@ -37,6 +37,7 @@ double OneStart(const std::string& Platform) {
     if (std::string(*At).rfind("QT_QPA_PLATFORM=", 0) != 0) Env.emplace_back(*At);
   Env.push_back("QT_QPA_PLATFORM=" + Platform);
   std::vector<char*> EnvPointers;
+  EnvPointers.reserve(Env.size() + 1);
   for (std::string& Entry : Env) EnvPointers.push_back(Entry.data());
   EnvPointers.push_back(nullptr);
   std::string Program = MARLOVENT_STARTUP_PROBE;
@@ -62,14 +63,15 @@ double OneStart(const std::string& Platform) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
+int main(int Argc, char** Argv) try {
   const int Starts = 9;
   std::vector<std::string> Platforms = {"offscreen"};
-  if (std::getenv("DISPLAY")) Platforms.push_back("xcb");
+  if (std::getenv("DISPLAY")) Platforms.push_back("xcb");  // NOLINT(concurrency-mt-unsafe)
   for (int At = 1; At < Argc; ++At) Platforms = {Argv[At]};
   OneStart(Platforms.front());  // warms the file cache
   for (const std::string& Platform : Platforms) {
     std::vector<double> Times;
+    Times.reserve(Starts);
     for (int Run = 0; Run < Starts; ++Run) Times.push_back(OneStart(Platform));
     std::sort(Times.begin(), Times.end());
     std::printf(
@@ -78,4 +80,7 @@ int main(int Argc, char** Argv) {
         Platform.c_str(), Times[Times.size() / 2], Times.front(), Times.back(), Starts);
   }
   return 0;
+} catch (const std::exception& Error) {
+  std::fprintf(stderr, "startup_bench: %s\n", Error.what());
+  return 1;
 }

@@ -63,7 +63,9 @@ std::string ShellQuoted(const std::string& Text) {
 }
 
 void Run(const std::string& Command) {
-  if (std::system(Command.c_str()) != 0) throw std::runtime_error("failed: " + Command);
+  // The benchmark's own set-up, before any run: nothing else uses the process meanwhile.
+  if (std::system(Command.c_str()) != 0)  // NOLINT(concurrency-mt-unsafe)
+    throw std::runtime_error("failed: " + Command);
 }
 
 double ThreadCpuSeconds() {
@@ -195,9 +197,10 @@ TWindowBatch WindowBatch(TFrmMain& Form, const std::string& Out) {
   Form.btnConvert->click();
   Result.Wall = Seconds(Clock::now() - Start);
   Result.InterfaceCpu = ThreadCpuSeconds() - CpuBefore;
-  for (int Index = 0; Index < static_cast<int>(Form.FFileList->size()); ++Index)
+  for (int Index = 0; Index < static_cast<int>(Form.FFileList->size()); ++Index) {
     if (Form.GetFileInfo(Index).Status != StatusDone)
       throw std::runtime_error("a conversion failed: " + Form.GetFileInfo(Index).FailReason);
+  }
   return Result;
 }
 
@@ -301,7 +304,7 @@ void QueueFigures(TBench& Bench, platform::TApplication& App) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // NOLINT(concurrency-mt-unsafe): no thread yet
   char Template[] = "/tmp/marlovent-workflow-bench-XXXXXX";
   if (!mkdtemp(Template)) return 1;
   TBench Bench;

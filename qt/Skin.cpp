@@ -11,7 +11,9 @@ TSkinStore TSkinStore::FromResources(const std::string& Folder) {
   TSkinStore Result;
   for (int Index = 0;; ++Index) {
     const std::string Name = "SkinItem" + std::to_string(Index);
-    QFile File(ToQt(Folder + "/" + Name + ".qss"));
+    std::string Path = Folder;
+    Path.append("/").append(Name).append(".qss");
+    QFile File(ToQt(Path));
     if (!File.open(QIODevice::ReadOnly)) break;
     const QByteArray Data = File.readAll();
     Result.Store.push_back({Name, std::string(Data.constData(), std::size_t(Data.size()))});

@@ -100,10 +100,11 @@ void TRunnerThread::Release(platform::ChildRun& Child) {
 }
 
 void TRunnerThread::RecordEnd(const std::optional<platform::ChildEnd>& End) {
-  if (End)
+  if (End) {
     FOutcome.SetExitCode(End->ExitCode(), End->Signal);
-  else
+  } else {
     FOutcome.SetExitCode(std::nullopt);
+  }
 }
 
 void TRunnerThread::Poll(platform::ChildRun& Child) {

@@ -85,7 +85,8 @@ void MarkCloseOnExecFrom(int First, int MaxFd) {
   MarkCloseOnExecFrom(3, Plan.MaxFd);
   sigset_t None;
   sigemptyset(&None);
-  ::sigprocmask(SIG_SETMASK, &None, nullptr);
+  // The new child has one thread: the process mask is that thread's.
+  ::sigprocmask(SIG_SETMASK, &None, nullptr);  // NOLINT(concurrency-mt-unsafe)
   ::execve(Plan.Program, Plan.Argv, Plan.Envp);
   Fail(Plan);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace marlovent::platform {
 namespace {
@@ -20,7 +21,8 @@ bool IsExecutableFile(const std::string& Path) {
 constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 std::string SearchedPath() {
-  const char* Path = std::getenv("PATH");
+  // The program never changes its environment, so no write can race this read.
+  const char* Path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
   return Path ? Path : DefaultPath;
 }
 
@@ -56,7 +58,8 @@ bool DirectoryExists(const std::string& Path) {
 void CreateDirectory(const std::string& Path) {
   if (::mkdir(Path.c_str(), 0777) == 0) return;
   const int Error = errno;
-  throw EInOutError("I/O error " + std::to_string(Error) + ": " + std::strerror(Error), Error);
+  throw EInOutError(
+      "I/O error " + std::to_string(Error) + ": " + std::generic_category().message(Error), Error);
 }
 
 bool RemoveFile(const std::string& Path) {
@@ -67,10 +70,11 @@ ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
   ProgramLookup Lookup{Dir + Name, true, Dir, SearchedPath()};
   if (IsExecutableFile(Lookup.Path)) return Lookup;
   std::string Found = FindOnPath(Name);
-  if (Found.empty())
+  if (Found.empty()) {
     Lookup.Found = false;
-  else
+  } else {
     Lookup.Path = std::move(Found);
+  }
   return Lookup;
 }
 

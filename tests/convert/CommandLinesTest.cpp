@@ -14,11 +14,14 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const TEncoderSettings StartSettings{"120K", "14.985", "176x144", "8000", "12.2K", 0};
+// The settings the window starts with.
+TEncoderSettings StartSettings() {
+  return {"120K", "14.985", "176x144", "8000", "12.2K", 0};
+}
 
 TEST(EncoderCommandLine, StartSettingsGiveTheDocumentedCommand) {
-  const std::string Line = EncoderCommandLine("/opt/m/ffmpeg", "/v/clip.rmvb", StartSettings, true,
-                                              OutputPath("/out/", "/v/clip.rmvb"));
+  const std::string Line = EncoderCommandLine("/opt/m/ffmpeg", "/v/clip.rmvb", StartSettings(),
+                                              true, OutputPath("/out/", "/v/clip.rmvb"));
   EXPECT_EQ(Line,
             "\"/opt/m/ffmpeg\" -i \"/v/clip.rmvb\" -vcodec mpeg4 -f 3gp  -b 120K -r 14.985 -s "
             "176x144 -ar 8000 -ab 12.2K -ac 1 -y \"/out/clip.3GP\"");
@@ -66,7 +69,7 @@ TEST(EncoderCommandLine, EveryPathArrivesAsExactlyOneArgument) {
     SCOPED_TRACE(Path);
     const std::string Tool = "/opt/my tools/ffmpeg";
     const Args Split = platform::SplitCommandLine(
-        EncoderCommandLine(Tool, Path, StartSettings, true, "/out dir/" + Path));
+        EncoderCommandLine(Tool, Path, StartSettings(), true, "/out dir/" + Path));
     ASSERT_EQ(Split.size(), 21u);
     EXPECT_EQ(Split[0], Tool);
     EXPECT_EQ(Split[2], Path);

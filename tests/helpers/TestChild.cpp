@@ -52,7 +52,7 @@ void WriteAll(const char* Data, std::size_t Count) {
 void WriteAll(const char* Data, std::size_t Count) {
   while (Count > 0) {
     const ssize_t Written = ::write(1, Data, Count);
-    if (Written < 0) std::exit(99);
+    if (Written < 0) std::_Exit(99);
     Data += Written;
     Count -= static_cast<std::size_t>(Written);
   }
@@ -159,7 +159,7 @@ void WaitForUsr1() {
   sigset_t Usr1;
   sigemptyset(&Usr1);
   sigaddset(&Usr1, SIGUSR1);
-  ::sigprocmask(SIG_BLOCK, &Usr1, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &Usr1, nullptr);
   WriteAll("usr1 " + std::to_string(::getpid()) + "\n");
   int Received = 0;
   while (::sigwait(&Usr1, &Received) != 0) {
@@ -176,7 +176,8 @@ void ListDescriptors() {
   std::string Line = "fds";
   DIR* Dir = opendir("/proc/self/fd");
   const int Own = dirfd(Dir);
-  while (const dirent* Entry = readdir(Dir)) {
+  // One thread, one directory stream.
+  while (const dirent* Entry = readdir(Dir)) {  // NOLINT(concurrency-mt-unsafe)
     if (Entry->d_name[0] == '.' || std::atoi(Entry->d_name) == Own) continue;
     Line += ' ';
     Line += Entry->d_name;
@@ -243,7 +244,8 @@ int main(int Argc, char** Argv) {
     } else if (Step == "burst") {
       const long Count = std::atol(Value);
       std::string Data;
-      for (long J = 0; J < Count; ++J) Data.push_back(J % 64 == 63 ? '\n' : 'a' + J % 26);
+      for (long J = 0; J < Count; ++J)
+        Data.push_back(J % 64 == 63 ? '\n' : static_cast<char>('a' + J % 26));
       WriteAll(Data);
       ++I;
     } else if (Step == "lines") {

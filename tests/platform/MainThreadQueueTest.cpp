@@ -16,11 +16,12 @@ TEST(MainThreadQueue, RunsRequestsOnTheMainThreadWhileItWaits) {
   std::atomic<bool> Done{false};
   std::atomic<bool> AllOnMain{true};
   std::thread Worker([&] {
-    for (int I = 1; I <= 100; ++I)
+    for (int I = 1; I <= 100; ++I) {
       Queue.Synchronize([&] {
         if (!MainThreadQueue::IsMainThread()) AllOnMain = false;
         Sum += I;
       });
+    }
     Done = true;
     Queue.Wake();
   });

@@ -216,18 +216,20 @@ TEST_P(ExitCodeTest, IsRecordedAtTheEndOfTheRun) {
   EXPECT_EQ(Runner.RunError(), "");
 }
 
-const ExitCase ExitCases[] = {
-    ExitCase{{}, 0},
-    ExitCase{{"x", "3"}, 3},
-    ExitCase{{"x", "255"}, 255},
+std::vector<ExitCase> ExitCases() {
+  return {
+      ExitCase{{}, 0},
+      ExitCase{{"x", "3"}, 3},
+      ExitCase{{"x", "255"}, 255},
 #ifndef _WIN32  // signals
-    ExitCase{{"k", "15"}, 128 + 15},
-    ExitCase{{"k", "9"}, 128 + 9},
-    ExitCase{{"ignterm", "k", "15", "x", "4"}, 4},
+      ExitCase{{"k", "15"}, 128 + 15},
+      ExitCase{{"k", "9"}, 128 + 9},
+      ExitCase{{"ignterm", "k", "15", "x", "4"}, 4},
 #endif
-};
+  };
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, ExitCodeTest, ::testing::ValuesIn(ExitCases),
+INSTANTIATE_TEST_SUITE_P(Table, ExitCodeTest, ::testing::ValuesIn(ExitCases()),
                          [](const auto& Info) { return "Code" + std::to_string(Info.param.Code); });
 
 TEST(CommandRunner, StopServesHandlersThatWaitForTheInterfaceThread) {

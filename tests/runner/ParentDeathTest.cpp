@@ -29,7 +29,7 @@ constexpr const char* HostMode = "MARLOVENT_PARENT_DEATH_HOST";
 
 // The host: starts a child that sleeps for a minute, says "child PID" and waits to be killed.
 TEST(ParentDeathHost, DISABLED_HoldsAChild) {
-  const char* Mode = std::getenv(HostMode);
+  const char* Mode = std::getenv(HostMode);  // NOLINT(concurrency-mt-unsafe): no run yet
   if (!Mode) GTEST_SKIP() << "runs only as the host of ParentDeath";
   TCommandRunner Runner;
   Runner.CommandLine = Child({"pid", "s", "60000"});
@@ -55,12 +55,14 @@ TEST_P(ParentDeath, TheChildGoesWithAKilledProgram) {
   std::vector<std::string> Arguments{Self, "--gtest_also_run_disabled_tests",
                                      "--gtest_filter=ParentDeathHost.DISABLED_HoldsAChild"};
   std::vector<char*> Argv;
+  Argv.reserve(Arguments.size() + 1);
   for (auto& Argument : Arguments) Argv.push_back(Argument.data());
   Argv.push_back(nullptr);
-  ::setenv(HostMode, GetParam(), 1);
+  // No run of ours is under way: nothing else reads the environment meanwhile.
+  ::setenv(HostMode, GetParam(), 1);  // NOLINT(concurrency-mt-unsafe)
   pid_t Host = -1;
   const int Error = ::posix_spawn(&Host, Self.c_str(), &Actions, nullptr, Argv.data(), environ);
-  ::unsetenv(HostMode);
+  ::unsetenv(HostMode);  // NOLINT(concurrency-mt-unsafe)
   posix_spawn_file_actions_destroy(&Actions);
   ASSERT_EQ(Error, 0);
   ASSERT_GT(Host, 0);

@@ -256,11 +256,13 @@ inline bool EndsWithin(const platform::UniqueFd& Process, std::chrono::milliseco
   if (Pid <= 0) return ::testing::AssertionFailure() << "no process " << Pid;
   const platform::UniqueFd Process = OpenProcess(Pid);
   if (!Process.Valid()) return ::testing::AssertionSuccess() << "already reaped";
-  if (!IsOwnDescendant(Pid))
+  if (!IsOwnDescendant(Pid)) {
     return ::testing::AssertionFailure() << "process " << Pid << " is not one of this test's";
-  if (!EndsWithin(Process, Limit))
+  }
+  if (!EndsWithin(Process, Limit)) {
     return ::testing::AssertionFailure()
            << "process " << Pid << " still runs after " << Limit.count() << " ms";
+  }
   return ::testing::AssertionSuccess();
 }
 #endif

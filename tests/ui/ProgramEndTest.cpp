@@ -64,6 +64,7 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
 
   std::vector<std::string> Arguments{MARLOVENT_PROGRAMHOST, Tools, Source, Output};
   std::vector<char*> Argv;
+  Argv.reserve(Arguments.size() + 1);
   for (auto& Argument : Arguments) Argv.push_back(Argument.data());
   Argv.push_back(nullptr);
   pid_t Program = -1;

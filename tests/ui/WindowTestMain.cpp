@@ -46,7 +46,7 @@ bool RunLoopUntil(const std::function<bool()>& Done, std::chrono::milliseconds L
 
 int main(int Argc, char** Argv) {
   ::testing::InitGoogleTest(&Argc, Argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // NOLINT(concurrency-mt-unsafe): no thread yet
   marlovent::platform::TApplication Application(Argc, Argv);
   Application.SetTitle(marlovent::ApplicationTitle);
   marlovent::testing::TheApp = &Application;

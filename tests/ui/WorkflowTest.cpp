@@ -36,14 +36,15 @@ using platform::FromQt;
 using platform::ToQt;
 using Strings = std::vector<std::string>;
 
-// Sets PATH for one test, so that no real tool is found there.
+// Sets PATH for one test, so that no real tool is found there. Only between runs: no other
+// thread reads the environment then.
 class TScopedPath {
  public:
   explicit TScopedPath(const std::string& Path) {
-    if (const char* Old = std::getenv("PATH")) FOld = Old;
-    ::setenv("PATH", Path.c_str(), 1);
+    if (const char* Old = std::getenv("PATH")) FOld = Old;  // NOLINT(concurrency-mt-unsafe)
+    ::setenv("PATH", Path.c_str(), 1);                      // NOLINT(concurrency-mt-unsafe)
   }
-  ~TScopedPath() { ::setenv("PATH", FOld.c_str(), 1); }
+  ~TScopedPath() { ::setenv("PATH", FOld.c_str(), 1); }  // NOLINT(concurrency-mt-unsafe)
 
  private:
   std::string FOld;
@@ -66,7 +67,7 @@ class WorkflowTest : public ::testing::Test {
 
   // A source file whose lines tell the stand-ins what to do.
   std::string Source(const std::string& Name, const std::string& Script) {
-    const std::string Path = Sources + Name;
+    std::string Path = Sources + Name;
     std::ofstream(Path) << Script;
     return Path;
   }
@@ -256,11 +257,12 @@ TEST_F(WorkflowTest, WithoutThePlayerFfprobeMeasuresAndWithoutEitherTheLabelSays
                 (Strings{Tools + "ffprobe", "-v", "error", "-show_entries", "format=duration",
                          "-of", "default=noprint_wrappers=1", A}));
     }
-    if (Case.Player || Case.Prober)
+    if (Case.Player || Case.Prober) {
       EXPECT_EQ(Label(), "准备就绪");
-    else
+    } else {
       EXPECT_EQ(Label(), "找不到程序 mplayer 和 ffprobe（已在程序所在的文件夹 " + Tools +
                              " 和 PATH（" + Root + "）中查找），无法测量文件的长度");
+    }
   }
   // ffprobe's answer for a file without a known length.
   fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "ffprobe");
