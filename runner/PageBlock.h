@@ -33,6 +33,9 @@ class TPageBlock {
 
  private:
   void Reset() noexcept;
+  // The system's side, one per system: zeroed pages, or null when there is no memory.
+  static void* MapPages(std::size_t Size) noexcept;
+  static void UnmapPages(void* Data, std::size_t Size) noexcept;
 
   char* FData = nullptr;
   std::size_t FSize = 0;

@@ -21,8 +21,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 // A stopped run's processes end with 128 + 9 on Windows too.
 #define SIGKILL 9
 #define SIGTERM 15
