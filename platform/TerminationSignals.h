@@ -3,7 +3,8 @@
 // closed). Left at their defaults they would kill the program on the spot and leave a
 // half-written output file; caught, they end it as a confirmed close does.
 //
-// Install catches them and returns a descriptor that becomes readable when one has come;
+// Install catches them (but for one the program was started with ignored, as `nohup`
+// does with SIGHUP) and returns a descriptor that becomes readable when one has come;
 // the interface thread watches it and calls Take, which empties it. The handler only
 // writes a byte, so it may run on any thread. Install once per process; the catch lasts
 // as long as the process.

@@ -48,7 +48,13 @@ int TerminationSignals::Install() {
   Action.sa_handler = OnTerminationSignal;
   sigemptyset(&Action.sa_mask);
   Action.sa_flags = SA_RESTART;
-  for (const int Signal : Caught) ::sigaction(Signal, &Action, nullptr);
+  for (const int Signal : Caught) {
+    // A signal the program was started with ignored stays ignored: `nohup` and a shell's
+    // background jobs ask for exactly that.
+    struct sigaction Current {};
+    if (::sigaction(Signal, nullptr, &Current) == 0 && Current.sa_handler == SIG_IGN) continue;
+    ::sigaction(Signal, &Action, nullptr);
+  }
   return ReadEnd;
 }
 

@@ -68,7 +68,18 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
   for (auto& Argument : Arguments) Argv.push_back(Argument.data());
   Argv.push_back(nullptr);
   pid_t Program = -1;
-  ASSERT_EQ(::posix_spawn(&Program, Argv[0], nullptr, nullptr, Argv.data(), environ), 0);
+  // Started as a desktop starts it: whatever this test inherited (a background job has
+  // SIGINT ignored), the signals are at their defaults.
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  sigset_t Defaults;
+  sigemptyset(&Defaults);
+  for (const int Caught : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&Defaults, Caught);
+  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
+  const int Error = ::posix_spawn(&Program, Argv[0], nullptr, &Attributes, Argv.data(), environ);
+  posix_spawnattr_destroy(&Attributes);
+  ASSERT_EQ(Error, 0);
   ASSERT_GT(Program, 0);
 
   int Child = -1;
