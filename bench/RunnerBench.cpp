@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
@@ -25,14 +26,12 @@ namespace {
 
 using marlovent::TCommandRunner;
 using marlovent::TOutputType;
-using Clock = std::chrono::steady_clock;
+using marlovent::bench::Clock;
+using marlovent::bench::RunToEnd;
+using marlovent::bench::SecondsSince;
 
 constexpr const char* Generator = MARLOVENT_BENCHCHILD;
 constexpr const char* Writer = MARLOVENT_BENCHWRITER;
-
-double SecondsSince(Clock::time_point Start) {
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
 
 // A /proc/self/status field in KiB.
 long StatusKiB(const std::string& Field) {
@@ -45,18 +44,6 @@ long StatusKiB(const std::string& Field) {
 
 void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// Runs R's command line and returns once the run has ended (OnTerminated, which it sets).
-void RunToEnd(TCommandRunner& R, const std::function<void()>& AtEnd = {}) {
-  std::promise<void> Ended;
-  R.OnTerminated = [&](TCommandRunner&) {
-    if (AtEnd) AtEnd();
-    Ended.set_value();
-  };
-  R.Execute();
-  Ended.get_future().wait();
-  R.Stop();
 }
 
 double TimeShell(const std::string& Script) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "platform/CommandLine.h"
 #include "runner/CommandRunner.h"
 
@@ -15,22 +16,9 @@ namespace {
 
 using marlovent::TCommandRunner;
 using marlovent::TOutputType;
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point Start) {
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-void RunToEnd(TCommandRunner& R, const std::function<void()>& AtEnd = {}) {
-  std::promise<void> Ended;
-  R.OnTerminated = [&](TCommandRunner&) {
-    if (AtEnd) AtEnd();
-    Ended.set_value();
-  };
-  R.Execute();
-  Ended.get_future().wait();
-  R.Stop();
-}
+using marlovent::bench::Clock;
+using marlovent::bench::RunToEnd;
+using marlovent::bench::SecondsSince;
 
 double Milliseconds(const FILETIME& Time) {
   return static_cast<double>((static_cast<unsigned long long>(Time.dwHighDateTime) << 32) |
