@@ -12,9 +12,10 @@ start_virtual_display
 if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
 fi
-QT_QPA_PLATFORM=xcb "$PROGRAM" >/dev/null 2>&1 &
+PROGRAM_LOG=$(mktemp)
+QT_QPA_PLATFORM=xcb "$PROGRAM" >"$PROGRAM_LOG" 2>&1 &
 PID=$!
-trap 'kill "$PID" 2>/dev/null || true; kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true' EXIT
+trap 'kill "$PID" 2>/dev/null || true; kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true; rm -f "$PROGRAM_LOG"' EXIT
 
 CAPTION='Marlovent 5.2.1  e-mail:marlovent@example.com'
 TITLE='Marlovent 5.2  e-mail:marlovent@example.com'
@@ -24,7 +25,11 @@ for _ in $(seq 100); do
   [ -n "$WINDOW" ] && break
   sleep 0.1
 done
-[ -n "$WINDOW" ] || { echo "FAIL: no window captioned '$CAPTION'"; exit 1; }
+if [ -z "$WINDOW" ]; then
+  echo "FAIL: no window captioned '$CAPTION'; the program said:"
+  tail -n 40 "$PROGRAM_LOG"
+  exit 1
+fi
 
 failures=0
 expect() {  # expect WHAT ACTUAL EXPECTED
