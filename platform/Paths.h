@@ -32,4 +32,8 @@ bool IsRootLevel(const std::string& Level);
 // The name of an outside program's file: Name, or Name + ".exe" on Windows.
 std::string ExecutableName(const std::string& Name);
 
+// The full path of the running program's own executable. Throws std::system_error when the
+// system does not tell it.
+std::string ExecutablePath();
+
 }  // namespace marlovent::platform

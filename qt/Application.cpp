@@ -1,20 +1,18 @@
 #include "qt/Application.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 
 #include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
-#include "platform/TerminationSignals.h"
+#include "platform/Paths.h"
 #include "qt/Dialogs.h"
+#include "qt/TerminationWatch.h"
 #include "qt/Text.h"
 
 namespace marlovent::platform {
@@ -75,7 +73,7 @@ TApplication::TApplication(int& Argc, char** Argv) {
 }
 
 TApplication::~TApplication() {
-  FTerminationNotifier.reset();
+  FTerminationWatch.reset();
   MainThreadQueue::Instance().SetWakeHook({});
   FHook->Detach();
   TheApplication = nullptr;
@@ -158,25 +156,14 @@ void TApplication::Guard(const std::function<void()>& Handler) noexcept {
 
 void TApplication::OnTerminationRequest(std::function<void()> Handler) {
   FOnTermination = std::move(Handler);
-  if (FTerminationNotifier) return;
-  FTerminationNotifier =
-      std::make_unique<QSocketNotifier>(TerminationSignals::Install(), QSocketNotifier::Read);
-  QObject::connect(FTerminationNotifier.get(), &QSocketNotifier::activated, FQt.get(), [this] {
-    if (TerminationSignals::Take() && FOnTermination) Guard(FOnTermination);
+  if (FTerminationWatch) return;
+  FTerminationWatch = std::make_unique<TTerminationWatch>([this] {
+    if (FOnTermination) Guard(FOnTermination);
   });
 }
 
 std::string TApplication::ExeName() {
-  std::string Path(256, '\0');
-  while (true) {
-    const ssize_t Length = ::readlink("/proc/self/exe", Path.data(), Path.size());
-    if (Length < 0) throw SystemError("readlink /proc/self/exe", errno);
-    if (std::size_t(Length) < Path.size()) {
-      Path.resize(std::size_t(Length));
-      return Path;
-    }
-    Path.resize(Path.size() * 2);
-  }
+  return ExecutablePath();
 }
 
 }  // namespace marlovent::platform

@@ -19,11 +19,11 @@
 #include <string>
 
 class QApplication;
-class QSocketNotifier;
 
 namespace marlovent::platform {
 
 class TDialogs;
+class TTerminationWatch;
 
 class TApplication {
  public:
@@ -68,8 +68,8 @@ class TApplication {
   // Runs a handler of the window under the default exception handler; nothing escapes.
   void Guard(const std::function<void()>& Handler) noexcept;
 
-  // From now on SIGTERM, SIGINT and SIGHUP do not kill the program: each calls Handler on
-  // the interface thread, from the event loop.
+  // From now on the system's requests to end the program (SIGTERM, SIGINT and SIGHUP; on
+  // Windows the session's end) call Handler on the interface thread, from the event loop.
   void OnTerminationRequest(std::function<void()> Handler);
 
   // Full path of the running executable.
@@ -83,7 +83,7 @@ class TApplication {
   std::unique_ptr<QApplication> FQt;
   std::shared_ptr<QueueHook> FHook;
   QPointer<QWidget> FMainForm;  // not owned; empty once the form is gone
-  std::unique_ptr<QSocketNotifier> FTerminationNotifier;
+  std::unique_ptr<TTerminationWatch> FTerminationWatch;
   std::function<void()> FOnTermination;
 };
 

@@ -40,6 +40,20 @@ std::string StartFile(const QString& Name, const QString& ProgramName, std::stri
   return Path;
 }
 
+// Takes Qt's "-platform NAME" out of Words, into QtArguments.
+void TakeQtArguments(QStringList& Words, std::vector<std::string>& QtArguments) {
+  const QString Platform = QStringLiteral("-platform");
+  for (qsizetype At = 1; At + 1 < Words.size();) {
+    if (Words[At] != Platform) {
+      ++At;
+      continue;
+    }
+    QtArguments.push_back(platform::FromQt(Words[At]));
+    QtArguments.push_back(platform::FromQt(Words[At + 1]));
+    Words.remove(At, 2);
+  }
+}
+
 }  // namespace
 
 TCommandLineOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
@@ -64,6 +78,7 @@ TCommandLineOptions ParseCommandLine(const std::vector<std::string>& Arguments) 
       QStringLiteral("[files...]"));
 
   TCommandLineOptions Options;
+  TakeQtArguments(Words, Options.QtArguments);
   if (!Parser.parse(Words)) {
     Options.Exit = true;
     Options.ExitCode = BadCommandLine;

@@ -23,6 +23,10 @@ struct TCommandLineOptions {
   // The named .rm and .rmvb files that exist, as absolute paths, in the order given; the
   // window measures and queues them one after another.
   std::vector<std::string> Files;
+  // Qt's own "-platform NAME", passed on to Qt as given: it picks the window system plugin
+  // ("offscreen" for a run without a display). On Windows this is the only way to pick it,
+  // since Qt reads no QT_QPA_PLATFORM there when the program starts under Wine.
+  std::vector<std::string> QtArguments;
 };
 
 // Exit code for a command line the program does not understand.

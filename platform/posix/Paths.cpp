@@ -1,5 +1,11 @@
 #include "platform/Paths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/SystemError.h"
+
 namespace marlovent::platform {
 
 const char PathSeparator = '/';
@@ -23,6 +29,19 @@ bool IsRootLevel(const std::string& Level) {
 
 std::string ExecutableName(const std::string& Name) {
   return Name;
+}
+
+std::string ExecutablePath() {
+  std::string Path(256, '\0');
+  while (true) {
+    const ssize_t Length = ::readlink("/proc/self/exe", Path.data(), Path.size());
+    if (Length < 0) throw SystemError("readlink /proc/self/exe", errno);
+    if (std::size_t(Length) < Path.size()) {
+      Path.resize(std::size_t(Length));
+      return Path;
+    }
+    Path.resize(Path.size() * 2);
+  }
 }
 
 }  // namespace marlovent::platform

@@ -1,5 +1,10 @@
 #include "platform/Paths.h"
 
+#include <windows.h>
+
+#include "platform/SystemError.h"
+#include "platform/win32/Utf16.h"
+
 namespace marlovent::platform {
 
 const char PathSeparator = '\\';
@@ -32,6 +37,20 @@ bool IsRootLevel(const std::string& Level) {
 
 std::string ExecutableName(const std::string& Name) {
   return Name + ".exe";
+}
+
+std::string ExecutablePath() {
+  // The path may be longer than MAX_PATH: grow the buffer until the whole of it fits.
+  std::wstring Path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD Length = ::GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()));
+    if (Length == 0) throw SystemError("GetModuleFileNameW", static_cast<int>(::GetLastError()));
+    if (Length < Path.size()) {
+      Path.resize(Length);
+      return Utf8(Path);
+    }
+    Path.resize(Path.size() * 2);
+  }
 }
 
 }  // namespace marlovent::platform

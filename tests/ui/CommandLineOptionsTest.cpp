@@ -28,8 +28,9 @@ struct TCommandLineCase {
   Strings Files;      // queued, in order
   bool Exit;
   int ExitCode;
-  std::string OutputStart;  // standard output starts so
-  std::string Errors;       // standard error starts so
+  std::string OutputStart;   // standard output starts so
+  std::string Errors;        // standard error starts so
+  Strings QtArguments = {};  // passed on to Qt
 };
 
 // As much of Text as Start is long, so that comparing it with Start checks how Text begins;
@@ -77,6 +78,7 @@ TEST_P(CommandLineTest, QueuesPrintsAndEnds) {
   EXPECT_EQ(Options.ExitCode, Case.ExitCode);
   EXPECT_EQ(Head(Options.Output, Case.OutputStart), Case.OutputStart);
   EXPECT_EQ(Head(Options.Errors, Expand(Case.Errors)), Expand(Case.Errors));
+  EXPECT_EQ(Options.QtArguments, Case.QtArguments);
 }
 
 const char* const Version = "marlovent " MARLOVENT_VERSION "\n";
@@ -131,13 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                                        BadCommandLine,
                                        "",
                                        std::string("marlovent: Unknown option 'bogus'.\n") + Usage},
-                      TCommandLineCase{"QtOptionsAreNotTaken",
-                                       {"-platform", "offscreen"},
+                      TCommandLineCase{"PlatformGoesToQtFilesStayOurs",
+                                       {"@/a.rm", "-platform", "offscreen", "@/c.Rm"},
+                                       {"@/a.rm", "@/c.Rm"},
+                                       false,
+                                       0,
+                                       "",
+                                       "",
+                                       {"-platform", "offscreen"}},
+                      TCommandLineCase{"PlatformWithoutANameIsNotTaken",
+                                       {"-platform"},
                                        {},
                                        true,
                                        BadCommandLine,
                                        "",
-                                       "marlovent: Unknown options: p, l, a,"}),
+                                       "marlovent: Unknown options: p, l, a,"},
+                      TCommandLineCase{"OtherQtOptionsAreNotTaken",
+                                       {"-style", "fusion"},
+                                       {},
+                                       true,
+                                       BadCommandLine,
+                                       "",
+                                       "marlovent: Unknown options: s, t, y,"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The built program, with no desktop to open a window on: each of these must answer and end
