@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "qt/ShellDialogs.h"
 #include "qt/Text.h"
 
 namespace marlovent::platform {
@@ -31,8 +32,8 @@ class TNameOnlyIcons final : public QAbstractFileIconProvider {
   }
 };
 
-// Every file dialog of the program: Qt's own, never the desktop's (whose look and whose
-// file reading the program does not control), with icons by name only.
+// The program's own file dialogs: Qt's, never a Linux desktop's (whose look and whose file
+// reading the program does not control), with icons by name only.
 void MakeSafe(QFileDialog& Dialog) {
   static TNameOnlyIcons Icons;
   Dialog.setOption(QFileDialog::DontUseNativeDialog);  // makes the dialog's own file model
@@ -90,7 +91,8 @@ std::string QtNameFilter(const std::string& Filter) {
 
 std::optional<std::string> TQtDialogs::OpenFile(QWidget* Owner, const std::string& Filter) {
   QFileDialog Dialog(Owner);
-  MakeSafe(Dialog);
+  // Windows' own dialog where there is one: the one its users know.
+  if (!HasShellDialogs()) MakeSafe(Dialog);
   Dialog.setFileMode(QFileDialog::ExistingFile);
   // Shows the filter by its caption alone, as "RM Files".
   Dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -101,6 +103,7 @@ std::optional<std::string> TQtDialogs::OpenFile(QWidget* Owner, const std::strin
 
 std::optional<std::string> TQtDialogs::BrowseForFolder(QWidget* Owner, const std::string& Title,
                                                        const std::string& Root) {
+  if (HasShellDialogs()) return ShellBrowseForFolder(Owner, Title, Root);
   TFolderDialog Dialog(Owner, ToQt(Title));
   Dialog.setDirectory(Root.empty() ? QDir::homePath() : PathToQt(Root));
   if (Dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -8,29 +8,41 @@
 //   exit CODE   end with CODE at once
 //   die SIGNAL  kill itself with SIGNAL
 // Every start appends its arguments to "calls.log" in its own folder: one line per start,
-// the arguments separated by \x1f; and "NAME PID" to "pids.log" there. The encoder creates its
+// the arguments separated by \x1f; and "NAME PID" to "pids.log" there. On Windows it is
+// "ffmpeg.exe" and so on, takes its arguments from its UTF-16 command line, and also appends
+// that command line as it came to "commandlines.log". The encoder creates its
 // output file (its last argument) at the start with "partial\n" and adds "complete\n" when it ends
 // with 0. A source that cannot be read makes either tool say so and end with 1.
+#ifdef _WIN32
 #include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ProgramArguments.h"
+
 namespace {
 
-void Write(int Fd, const std::string& Text) {
-  std::size_t Done = 0;
-  while (Done < Text.size()) {
-    const ssize_t Count = ::write(Fd, Text.data() + Done, Text.size() - Done);
-    if (Count <= 0) std::_Exit(98);
-    Done += static_cast<std::size_t>(Count);
-  }
+// Standard output, unbuffered, so each write reaches the reader as the tool makes it.
+void Say(const std::string& Text) {
+  if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size()) std::_Exit(98);
+  std::fflush(stdout);
+}
+
+std::filesystem::path PathOf(const std::string& Utf8) {
+  return std::filesystem::path(std::u8string(Utf8.begin(), Utf8.end()));
 }
 
 std::string Unescaped(const std::string& Text) {
@@ -46,23 +58,70 @@ std::string Unescaped(const std::string& Text) {
   return Out;
 }
 
+#ifdef _WIN32
+const char* const Separators = "\\/";
+const char* const ExecutableSuffix = ".exe";
+unsigned long ProcessId() {
+  return ::GetCurrentProcessId();
+}
+#else
+const char* const Separators = "/";
+const char* const ExecutableSuffix = "";
+long ProcessId() {
+  return ::getpid();
+}
+#endif
+
 std::string FolderOf(const std::string& Path) {
-  const std::size_t Slash = Path.rfind('/');
+  const std::size_t Slash = Path.find_last_of(Separators);
   return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
 }
 
+// The name the tool was started under, without the system's ".exe".
+std::string ToolName(const std::string& Path) {
+  std::string Name = Path.substr(FolderOf(Path).size());
+  const std::string Suffix = ExecutableSuffix;
+  if (!Suffix.empty() && Name.size() > Suffix.size() &&
+      Name.compare(Name.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
+    Name.resize(Name.size() - Suffix.size());
+  return Name;
+}
+
 void Append(const std::string& Path, const std::string& Line) {
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (Fd < 0) std::_Exit(97);
-  Write(Fd, Line + "\n");
-  ::close(Fd);
+  std::ofstream Log(PathOf(Path), std::ios::binary | std::ios::app);
+  if (!(Log << Line << '\n')) std::_Exit(97);
 }
 
 void Log(const std::vector<std::string>& Arguments, const std::string& Name) {
   std::string Line;
   for (std::size_t I = 0; I < Arguments.size(); ++I) Line += (I ? "\x1f" : "") + Arguments[I];
-  Append(FolderOf(Arguments[0]) + "calls.log", Line);
-  Append(FolderOf(Arguments[0]) + "pids.log", Name + " " + std::to_string(::getpid()));
+  const std::string Folder = FolderOf(Arguments[0]);
+  Append(Folder + "calls.log", Line);
+  Append(Folder + "pids.log", Name + " " + std::to_string(ProcessId()));
+#ifdef _WIN32
+  const std::wstring Wide = ::GetCommandLineW();
+  std::string CommandLine(
+      std::size_t(::WideCharToMultiByte(CP_UTF8, 0, Wide.c_str(), int(Wide.size()), nullptr, 0,
+                                        nullptr, nullptr)),
+      '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, Wide.c_str(), int(Wide.size()), CommandLine.data(),
+                        int(CommandLine.size()), nullptr, nullptr);
+  Append(Folder + "commandlines.log", CommandLine);
+#endif
+}
+
+[[noreturn]] void Hang() {
+  while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Ends the tool as the signal would; Windows has no signals, so there it is an abnormal exit.
+[[noreturn]] void Die(int Signal) {
+#ifdef _WIN32
+  ::TerminateProcess(::GetCurrentProcess(), UINT(128 + Signal));
+#else
+  ::kill(::getpid(), Signal);
+#endif
+  Hang();
 }
 
 std::string SourceOf(const std::vector<std::string>& Arguments, const std::string& Name) {
@@ -74,37 +133,38 @@ std::string SourceOf(const std::vector<std::string>& Arguments, const std::strin
 }
 
 void Step(const std::string& Command, const std::string& Argument) {
-  if (Command == "say") Write(1, Unescaped(Argument) + "\n");
-  if (Command == "put") Write(1, Unescaped(Argument));
+  if (Command == "say") Say(Unescaped(Argument) + "\n");
+  if (Command == "put") Say(Unescaped(Argument));
   if (Command == "sleep")
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Argument.c_str())));
-  if (Command == "hang")
-    while (true) ::pause();
+  if (Command == "hang") Hang();
   if (Command == "exit") std::_Exit(std::atoi(Argument.c_str()));
-  if (Command == "die") ::kill(::getpid(), std::atoi(Argument.c_str()));
+  if (Command == "die") Die(std::atoi(Argument.c_str()));
 }
 
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  const std::vector<std::string> Arguments(Argv, Argv + Argc);
-  const std::string Name = Arguments[0].substr(FolderOf(Arguments[0]).size());
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // a line ends in "\n" alone, as on POSIX
+#endif
+  const std::vector<std::string> Arguments = marlovent::platform::ProgramArguments(Argc, Argv);
+  const std::string Name = ToolName(Arguments[0]);
   Log(Arguments, Name);
   const bool Encoder = Name == "ffmpeg";
   const std::string Source = SourceOf(Arguments, Name);
-  std::ifstream Script(Source);
+  std::ifstream Script(PathOf(Source));
   if (!Script) {
-    Write(1, Source + ": No such file or directory\n");
+    Say(Source + ": No such file or directory\n");
     return 1;
   }
-  int Output = -1;
+  std::ofstream Output;
   if (Encoder) {
-    Output = ::open(Arguments.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Output < 0) {
-      Write(1, Arguments.back() + ": cannot be written\n");
+    Output.open(PathOf(Arguments.back()), std::ios::binary | std::ios::trunc);
+    if (!(Output << "partial\n" << std::flush)) {
+      Say(Arguments.back() + ": cannot be written\n");
       return 1;
     }
-    Write(Output, "partial\n");
   }
   const std::string Prefix = Name + ": ";
   for (std::string Line; std::getline(Script, Line);) {
@@ -114,6 +174,6 @@ int main(int Argc, char** Argv) {
     Step(Rest.substr(0, Blank),
          Blank == std::string::npos ? std::string() : Rest.substr(Blank + 1));
   }
-  if (Output >= 0) Write(Output, "complete\n");
+  if (Encoder) Output << "complete\n";
   return 0;
 }

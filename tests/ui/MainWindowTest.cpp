@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, FreshStartShowsDefaultsAndAnEmptyQueue) {
   EXPECT_TRUE(Form->CommandRunner2->OnTerminated);
 
   EXPECT_EQ(Form->FAppDir, AppDirOf(platform::TApplication::ExeName()));
-  EXPECT_EQ(Form->FAppDir.back(), '/');
+  EXPECT_EQ(Form->FAppDir.back(), platform::PathSeparator);
   EXPECT_TRUE(Dialogs->NothingShown());
 }
 

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <filesystem>
 
 #include "WindowTestSupport.h"
 
@@ -28,6 +29,23 @@ std::unique_ptr<TFrmMain> StartWindow() {
   return Form;
 }
 
+void PlaceTool(const std::string& Folder, const std::string& Name) {
+#ifdef _WIN32
+  std::filesystem::copy_file(Fs(MARLOVENT_FAKETOOL), Fs(Folder + platform::ExecutableName(Name)),
+                             std::filesystem::copy_options::overwrite_existing);
+#else
+  std::filesystem::create_symlink(MARLOVENT_FAKETOOL, Fs(Folder + Name));
+#endif
+}
+
+void SetEnvironment(const std::string& Name, const std::string& Value) {
+#ifdef _WIN32
+  _putenv_s(Name.c_str(), Value.c_str());
+#else
+  ::setenv(Name.c_str(), Value.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+#endif
+}
+
 bool RunLoopUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
   if (Done()) return true;
   QEventLoop Loop;
@@ -46,7 +64,9 @@ bool RunLoopUntil(const std::function<bool()>& Done, std::chrono::milliseconds L
 
 int main(int Argc, char** Argv) {
   ::testing::InitGoogleTest(&Argc, Argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // NOLINT(concurrency-mt-unsafe): no thread yet
+  // Offscreen unless the command line (-platform) or the environment says otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    marlovent::testing::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
   marlovent::platform::TApplication Application(Argc, Argv);
   Application.SetTitle(marlovent::ApplicationTitle);
   marlovent::testing::TheApp = &Application;

@@ -1,5 +1,6 @@
 // Support for the window's tests: the one application object (offscreen), dialogs that
-// answer from a script, and a freshly started main window.
+// answer from a script, a freshly started main window, and the few file and environment
+// services that differ between the systems.
 #pragma once
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "qt/Application.h"
 #include "qt/Dialogs.h"
 #include "ui/Main.h"
@@ -62,6 +65,26 @@ class TScriptedDialogs final : public platform::TDialogs {
     return Answer.Path;
   }
 };
+
+// A test's path written with "/", in the system's own form ("\\" on Windows).
+inline std::string Native(std::string Path) {
+  for (char& C : Path)
+    if (C == '/') C = platform::PathSeparator;
+  return Path;
+}
+
+// A UTF-8 path for std::filesystem, which would take a plain string in the ANSI code page on
+// Windows.
+inline std::filesystem::path Fs(const std::string& Path) {
+  return std::filesystem::path(std::u8string(Path.begin(), Path.end()));
+}
+
+// Puts the stand-in tool into Folder as Name: a link to it on POSIX, a copy named Name.exe on
+// Windows.
+void PlaceTool(const std::string& Folder, const std::string& Name);
+
+// Sets an environment variable of the test program (between runs: no other thread reads it).
+void SetEnvironment(const std::string& Name, const std::string& Value);
 
 // The application object of the test program, made by its main.
 platform::TApplication& App();

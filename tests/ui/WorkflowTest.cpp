@@ -3,7 +3,6 @@
 // player are the test suite's stand-ins (helpers/FakeTool.cpp), put into the program's
 // folder; each source file says what they do with it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -42,9 +41,9 @@ class TScopedPath {
  public:
   explicit TScopedPath(const std::string& Path) {
     if (const char* Old = std::getenv("PATH")) FOld = Old;  // NOLINT(concurrency-mt-unsafe)
-    ::setenv("PATH", Path.c_str(), 1);                      // NOLINT(concurrency-mt-unsafe)
+    SetEnvironment("PATH", Path);
   }
-  ~TScopedPath() { ::setenv("PATH", FOld.c_str(), 1); }  // NOLINT(concurrency-mt-unsafe)
+  ~TScopedPath() { SetEnvironment("PATH", FOld); }
 
  private:
   std::string FOld;
@@ -53,12 +52,11 @@ class TScopedPath {
 class WorkflowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Tools = Root + "/程序 folder/";
-    Sources = Root + "/sources/";
-    fs::create_directories(Tools);
-    fs::create_directories(Sources);
-    for (const char* Name : {"ffmpeg", "mplayer"})
-      fs::create_symlink(MARLOVENT_FAKETOOL, Tools + Name);
+    Tools = Root + Native("/程序 folder/");
+    Sources = Root + Native("/sources/");
+    fs::create_directories(Fs(Tools));
+    fs::create_directories(Fs(Sources));
+    for (const char* Name : {"ffmpeg", "mplayer"}) PlaceTool(Tools, Name);
     Dialogs = &FreshDialogs();
     Form = StartWindow();
     Form->FAppDir = Tools;
@@ -79,6 +77,8 @@ class WorkflowTest : public ::testing::Test {
     Dialogs->Folders.push_back({Folder});
     Form->Button8->click();
   }
+  // The stand-in in the program's folder under the tool's name.
+  std::string Tool(const std::string& Name) const { return Tools + platform::ExecutableName(Name); }
   // Each start of a stand-in: its arguments.
   std::vector<Strings> Calls(const std::string& Tool) const {
     std::vector<Strings> Result;
@@ -87,7 +87,7 @@ class WorkflowTest : public ::testing::Test {
       Strings Arguments;
       std::stringstream Fields(Line);
       for (std::string Field; std::getline(Fields, Field, '\x1f');) Arguments.push_back(Field);
-      if (!Arguments.empty() && Arguments[0] == Tools + Tool) Result.push_back(Arguments);
+      if (!Arguments.empty() && Arguments[0] == this->Tool(Tool)) Result.push_back(Arguments);
     }
     return Result;
   }
@@ -153,8 +153,8 @@ TEST_F(WorkflowTest, AddMeasuresTheFileAndAppendsItAtTheEnd) {
   EXPECT_EQ(Column(1), (Strings{"准备就绪", "准备就绪", "准备就绪"}));
   EXPECT_TRUE(Form->btnAdd->isEnabled());
   ASSERT_EQ(Calls("mplayer").size(), 3u);
-  EXPECT_EQ(Calls("mplayer")[0], (Strings{Tools + "mplayer", "-msglevel", "identify=6", "-vo",
-                                          "none", "-ao", "none", A, "2>&1", "|grep", "ID_LENGTH"}));
+  EXPECT_EQ(Calls("mplayer")[0], (Strings{Tool("mplayer"), "-msglevel", "identify=6", "-vo", "none",
+                                          "-ao", "none", A, "2>&1", "|grep", "ID_LENGTH"}));
   EXPECT_TRUE(Dialogs->NothingShown());
 }
 
@@ -213,9 +213,9 @@ TEST_F(WorkflowTest, AnAnswerWithoutALineEndIsFoundAfterThePlayerEnds) {
 
 TEST_F(WorkflowTest, APlayerThatCannotStartGivesZeroAtOnce) {
   // Found, but no program that can run.
-  fs::remove(Tools + "mplayer");
-  std::ofstream(Tools + "mplayer") << "not a program";
-  fs::permissions(Tools + "mplayer", fs::perms::owner_all);
+  fs::remove(Fs(Tool("mplayer")));
+  std::ofstream(Tool("mplayer")) << "not a program";
+  fs::permissions(Fs(Tool("mplayer")), fs::perms::owner_all);
   const TScopedPath NoTools(Root);
   const auto Start = std::chrono::steady_clock::now();
   Add(Source("a.rm", "mplayer: say ID_LENGTH=5\n"));
@@ -240,11 +240,11 @@ TEST_F(WorkflowTest, WithoutThePlayerFfprobeMeasuresAndWithoutEitherTheLabelSays
   const TScopedPath NoTools(Root);
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    fs::remove(Tools + "calls.log");
-    fs::remove(Tools + "mplayer");
-    fs::remove(Tools + "ffprobe");
-    if (Case.Player) fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "mplayer");
-    if (Case.Prober) fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "ffprobe");
+    fs::remove(Fs(Tools + "calls.log"));
+    fs::remove(Fs(Tool("mplayer")));
+    fs::remove(Fs(Tool("ffprobe")));
+    if (Case.Player) PlaceTool(Tools, "mplayer");
+    if (Case.Prober) PlaceTool(Tools, "ffprobe");
     Form->btnClearClick();
     const std::string A = Source("a.rm", Script);
     Add(A);
@@ -254,18 +254,19 @@ TEST_F(WorkflowTest, WithoutThePlayerFfprobeMeasuresAndWithoutEitherTheLabelSays
     ASSERT_EQ(Calls("ffprobe").size(), Case.ProberCalls);
     if (Case.ProberCalls > 0) {
       EXPECT_EQ(Calls("ffprobe")[0],
-                (Strings{Tools + "ffprobe", "-v", "error", "-show_entries", "format=duration",
-                         "-of", "default=noprint_wrappers=1", A}));
+                (Strings{Tool("ffprobe"), "-v", "error", "-show_entries", "format=duration", "-of",
+                         "default=noprint_wrappers=1", A}));
     }
     if (Case.Player || Case.Prober) {
       EXPECT_EQ(Label(), "准备就绪");
     } else {
-      EXPECT_EQ(Label(), "找不到程序 mplayer 和 ffprobe（已在程序所在的文件夹 " + Tools +
-                             " 和 PATH（" + Root + "）中查找），无法测量文件的长度");
+      EXPECT_EQ(Label(), "找不到程序 " + platform::ExecutableName("mplayer") + " 和 " +
+                             platform::ExecutableName("ffprobe") + "（已在程序所在的文件夹 " +
+                             Tools + " 和 PATH（" + Root + "）中查找），无法测量文件的长度");
     }
   }
   // ffprobe's answer for a file without a known length.
-  fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "ffprobe");
+  PlaceTool(Tools, "ffprobe");
   Form->btnClearClick();
   Add(Source("unknown.rm", "ffprobe: say duration=N/A\n"));
   EXPECT_EQ(Form->GetFileInfo(0).Duration, 0);
@@ -320,11 +321,11 @@ TEST_F(WorkflowTest, ConvertWithoutAFolderOnlyAsksForOne) {
 }
 
 TEST_F(WorkflowTest, AnEmptyQueueStillMakesTheFolderAndEnds) {
-  const std::string Out = Root + "/out/two/";
-  ChooseOutput(Root + "/out/two");
+  const std::string Out = Root + Native("/out/two/");
+  ChooseOutput(Root + Native("/out/two"));
   Form->ProgressBar1->setValue(50);
   Form->btnConvert->click();
-  EXPECT_TRUE(fs::is_directory(Out));
+  EXPECT_TRUE(fs::is_directory(Fs(Out)));
   EXPECT_EQ(Label(), "转换完成");
   EXPECT_EQ(Form->ProgressBar1->value(), 0);
   EXPECT_TRUE(ControlsEnabled());
@@ -332,12 +333,13 @@ TEST_F(WorkflowTest, AnEmptyQueueStillMakesTheFolderAndEnds) {
 }
 
 TEST_F(WorkflowTest, AFolderThatCannotBeMadeStopsTheBatchBeforeItStarts) {
-  std::ofstream(Root + "/plain") << "x";
+  std::ofstream(Root + Native("/plain")) << "x";
   Add(Source("a.rm", ""));
-  ChooseOutput(Root + "/plain/out");
+  ChooseOutput(Root + Native("/plain/out"));
   Form->btnConvert->click();
-  EXPECT_EQ(Dialogs->ErrorDialogs,
-            (Strings{"建立目录：" + Root + "/plain/out/出错！\r\n\r\n请检查目录名是否正确。"}));
+  EXPECT_EQ(
+      Dialogs->ErrorDialogs,
+      (Strings{"建立目录：" + Root + Native("/plain/out/出错！\r\n\r\n请检查目录名是否正确。")}));
   ASSERT_EQ(Dialogs->Errors.size(), 1u);  // the failure's own message follows
   EXPECT_NE(Dialogs->Errors[0].find("I/O error"), std::string::npos);
   EXPECT_TRUE(Calls("ffmpeg").empty());
@@ -357,8 +359,8 @@ TEST_F(WorkflowTest, TheBatchConvertsInQueueOrderAndShowsItsProgress) {
   const std::string C = Source(
       "c.rm", "mplayer: say ID_LENGTH=0\nffmpeg: say size= 1kB time=00:00:03.00 bitrate=1\n");
   for (const auto& Path : {A, B, C}) Add(Path);
-  const std::string Out = Root + "/输出/";
-  ChooseOutput(Root + "/输出");
+  const std::string Out = Root + Native("/输出/");
+  ChooseOutput(Root + Native("/输出"));
 
   std::vector<Strings> StatusesDuringB;
   std::vector<int> PositionsDuringB;
@@ -383,16 +385,15 @@ TEST_F(WorkflowTest, TheBatchConvertsInQueueOrderAndShowsItsProgress) {
 
   const auto Encoded = Calls("ffmpeg");
   ASSERT_EQ(Encoded.size(), 3u);
-  EXPECT_EQ(
-      Encoded[0],
-      (Strings{Tools + "ffmpeg", "-i",  A,        "-vcodec", "mpeg4",      "-f",  "3gp",  "-b",
-               "120K",           "-r",  "14.985", "-s",      "176x144",    "-ar", "8000", "-ab",
-               "12.2K",          "-ac", "1",      "-y",      Out + "a.3GP"}));
+  EXPECT_EQ(Encoded[0],
+            (Strings{Tool("ffmpeg"), "-i",  A,        "-vcodec", "mpeg4",      "-f",  "3gp",  "-b",
+                     "120K",         "-r",  "14.985", "-s",      "176x144",    "-ar", "8000", "-ab",
+                     "12.2K",        "-ac", "1",      "-y",      Out + "a.3GP"}));
   EXPECT_EQ(Encoded[1][2], B);
   EXPECT_EQ(Encoded[1][20], Out + "b c.3GP");
   EXPECT_EQ(Encoded[2][20], Out + "c.3GP");
   for (const char* Name : {"a.3GP", "b c.3GP", "c.3GP"})
-    EXPECT_TRUE(fs::exists(Out + Name)) << Name;
+    EXPECT_TRUE(fs::exists(Fs(Out + Name))) << Name;
 
   EXPECT_EQ(Column(1), (Strings{"完成", "完成", "完成"}));
   EXPECT_EQ(Label(), "转换完成");
@@ -403,7 +404,7 @@ TEST_F(WorkflowTest, TheBatchConvertsInQueueOrderAndShowsItsProgress) {
 
 TEST_F(WorkflowTest, TheChosenSettingsReachTheEncoder) {
   Add(Source("a.rm", ""));
-  ChooseOutput(Root + "/out");
+  ChooseOutput(Root + Native("/out"));
   Form->cmbVideoKbps->setCurrentIndex(Form->cmbVideoKbps->findText(QStringLiteral("256K")));
   Form->cmbVideoFrame->setCurrentIndex(Form->cmbVideoFrame->findText(QStringLiteral("25.000")));
   Form->cmbVideoSize->setCurrentIndex(Form->cmbVideoSize->findText(QStringLiteral("320x240")));
@@ -423,7 +424,7 @@ TEST_F(WorkflowTest, AFailedEntryIsMarkedAndTheBatchGoesOn) {
   Add(Bad);
   Add(Sources + "missing.rm");  // the stand-ins cannot read it
   Add(Good);
-  ChooseOutput(Root + "/out");
+  ChooseOutput(Root + Native("/out"));
   Form->btnConvert->click();
   EXPECT_EQ(Column(1), (Strings{"失败", "失败", "完成"}));
   EXPECT_EQ(Tip(0), "Unknown encoder 'libopencore_amrnb'");
@@ -446,24 +447,25 @@ TEST_F(WorkflowTest, AnEncoderThatCannotStartFailsEveryEntryWithItsReason) {
     std::string Reason;
   } const Cases[] = {
       {"missing", nullptr,
-       "找不到程序 ffmpeg（已在程序所在的文件夹 " + Tools + " 和 PATH（" + Root + "）中查找）"},
+       "找不到程序 " + platform::ExecutableName("ffmpeg") + "（已在程序所在的文件夹 " + Tools +
+           " 和 PATH（" + Root + "）中查找）"},
       {"not a program",
        "\x7f"
        "ELF broken",
-       "\"" + Tools + "ffmpeg\""},
+       "\"" + Tool("ffmpeg") + "\""},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
     Form->btnClearClick();
     Add(Source("a.rm", ""));
     Add(Source("b.rm", ""));
-    fs::remove(Tools + "ffmpeg");
+    fs::remove(Fs(Tool("ffmpeg")));
     if (Case.EncoderContent) {
-      std::ofstream(Tools + "ffmpeg") << Case.EncoderContent;
-      fs::permissions(Tools + "ffmpeg", fs::perms::owner_all);
+      std::ofstream(Tool("ffmpeg")) << Case.EncoderContent;
+      fs::permissions(Fs(Tool("ffmpeg")), fs::perms::owner_all);
     }
     const TScopedPath NoTools(Root);
-    ChooseOutput(Root + "/out");
+    ChooseOutput(Root + Native("/out"));
     Form->btnConvert->click();
     EXPECT_EQ(Column(1), (Strings{"失败", "失败"}));
     EXPECT_EQ(Tip(0).find(Case.Reason), 0u) << Tip(0);
@@ -484,8 +486,8 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
       {"killed.rm", "ffmpeg: die 9\n", "older result\n", nullptr},
       {"fine.rm", "", "older result\n", "partial\ncomplete\n"},
   };
-  const std::string Out = Root + "/out/";
-  fs::create_directories(Out);
+  const std::string Out = Root + Native("/out/");
+  fs::create_directories(Fs(Out));
   for (const auto& Case : Cases) {
     Add(Source(Case.Name, Case.Script));
     const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
@@ -499,10 +501,14 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
 
   EXPECT_EQ(Column(1), (Strings{"失败", "失败", "完成", "失败"}));
   EXPECT_EQ(Tip(0), "Error closing file: No space left on device");
+#ifdef _WIN32
+  EXPECT_EQ(Tip(1), "编码器退出代码 137");  // no signals: the stand-in ends itself with 128 + 9
+#else
   EXPECT_EQ(Tip(1), "编码器被信号 9 终止");
+#endif
   for (const auto& Case : Cases) {
     const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
-    EXPECT_EQ(fs::exists(Output), Case.After != nullptr) << Output;
+    EXPECT_EQ(fs::exists(Fs(Output)), Case.After != nullptr) << Output;
     if (Case.After) {
       EXPECT_EQ(Contents(Output), Case.After) << Output;
     }
@@ -511,14 +517,14 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
 }
 
 TEST_F(WorkflowTest, ABatchNeverOverwritesItsOwnResults) {
-  const std::string Other = Root + "/other/";
-  fs::create_directories(Other);
+  const std::string Other = Root + Native("/other/");
+  fs::create_directories(Fs(Other));
   const std::string A = Source("a.rm", ""), B = Source("a.rmvb", "");
   const std::string C = Other + "a.rm";
   std::ofstream(C) << "";
   for (const auto& Path : {A, B, C, A}) Add(Path);
-  const std::string Out = Root + "/out/";
-  fs::create_directories(Out);
+  const std::string Out = Root + Native("/out/");
+  fs::create_directories(Fs(Out));
   std::ofstream(Out + "a.3GP") << "from before the batch\n";
   ChooseOutput(Out);
   Form->btnConvert->click();
@@ -544,7 +550,7 @@ TEST_F(WorkflowTest, ABatchNeverOverwritesItsOwnResults) {
 TEST_F(WorkflowTest, AnExceptionInsideTheBatchUnlocksTheWindow) {
   Add(Source("a.rm", "ffmpeg: sleep 300\n"));
   Add(Source("b.rm", ""));
-  ChooseOutput(Root + "/out");
+  ChooseOutput(Root + Native("/out"));
   // Something empties the queue behind the batch's back while the first entry runs.
   QTimer::singleShot(100, Form.get(), [&] { Form->btnClearClick(); });
   Form->btnConvert->click();
@@ -558,8 +564,8 @@ TEST_F(WorkflowTest, ClosingDuringABatchAsksThenStopsRemovesThePartialFileAndClo
       Source("a.rm", "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\nffmpeg: hang\n");
   Add(A);
   Add(Source("b.rm", ""));
-  ChooseOutput(Root + "/out");
-  const std::string Partial = Root + "/out/a.3GP";
+  ChooseOutput(Root + Native("/out"));
+  const std::string Partial = Root + Native("/out/a.3GP");
   Dialogs->YesNo = {false, true};
   bool StillRunningAfterNo = false;
   QTimer::singleShot(300, Form.get(), [&] {
@@ -570,7 +576,7 @@ TEST_F(WorkflowTest, ClosingDuringABatchAsksThenStopsRemovesThePartialFileAndClo
   Form->btnConvert->click();
   EXPECT_TRUE(StillRunningAfterNo);
   EXPECT_EQ(Dialogs->Questions, (Strings{"正在转换，确定要退出吗？", "正在转换，确定要退出吗？"}));
-  EXPECT_FALSE(fs::exists(Partial));
+  EXPECT_FALSE(fs::exists(Fs(Partial)));
   EXPECT_EQ(Calls("ffmpeg").size(), 1u);  // the batch ended at that entry
   // The close comes once the batch has let go of the queue.
   EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
@@ -640,7 +646,7 @@ TEST_F(WorkflowTest, FilesNamedOnTheCommandLineAreMeasuredAndQueuedInOrder) {
 
 TEST_F(WorkflowTest, DropsDuringABatchAreIgnored) {
   Add(Source("a.rm", "ffmpeg: sleep 300\n"));
-  ChooseOutput(Root + "/out");
+  ChooseOutput(Root + Native("/out"));
   const std::string B = Source("b.rm", "");
   std::pair<bool, bool> Taken{true, true};
   QTimer::singleShot(100, Form.get(), [&] { Taken = Drop(*Form, {ToQt(B)}); });
