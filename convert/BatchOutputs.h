@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/FileSystem.h"
 
@@ -35,7 +36,11 @@ class TBatchOutputs {
 class TOutputWatch {
  public:
   explicit TOutputWatch(std::string Path);
+  // A stamp taken elsewhere (by the program, for its leftover guard).
+  TOutputWatch(std::string Path, std::optional<platform::FileStamp> Before)
+      : FPath(std::move(Path)), FBefore(Before) {}
   const std::string& Path() const { return FPath; }
+  const std::optional<platform::FileStamp>& Before() const { return FBefore; }
   // After a failed run: removes the file when the run created or changed it. True when
   // it removed one.
   bool RemoveIfTouched() const;

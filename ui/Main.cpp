@@ -101,6 +101,7 @@ void TFrmMain::FormCreate() {
   SkinData1.LoadFromCollection(SkinStore1, StartSkin);
   SkinData1.SetActive(true);
   FAppDir = AppDirOf(platform::TApplication::ExeName());
+  FLeftoverGuard = TLeftoverGuard(FAppDir + platform::ExecutableName(LeftoverGuardName));
   FFileList = std::make_unique<TFileList>();
 
   cmbVideoKbps->setCurrentIndex(2);
@@ -406,6 +407,12 @@ void TFrmMain::ConvertEntry(int Index) {
     Failure = Encoder.Missing;
   } else {
     const TOutputWatch Watch(Output);
+    FLeftoverGuard.Watching(Watch);
+    // However this run ends here, its output is dealt with by the program.
+    struct TSettle {
+      TLeftoverGuard& Guard;
+      ~TSettle() { Guard.Settled(); }
+    } Settle{FLeftoverGuard};
     RunEncoder(GetFileInfo(Index), Encoder.Path, true, Output);
     Failure = RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
                          CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());

@@ -33,6 +33,7 @@
 #include "convert/BatchOutputs.h"
 #include "convert/EncoderCommand.h"
 #include "convert/FileInfo.h"
+#include "convert/LeftoverGuard.h"
 #include "convert/Progress.h"
 #include "qt/Skin.h"
 #include "runner/CommandRunner.h"
@@ -202,12 +203,13 @@ class TFrmMain final : public QWidget {
 
   platform::TApplication& FApp;
 
-  int FBusy = 0;                 // handlers holding the queue (an add, a batch)
-  bool FConverting = false;      // a batch runs
-  bool FCloseRequested = false;  // a close waits for the busy handlers to let go
-  bool FCloseConfirmed = false;  // the close needs no question: the program was told to end
-  TBatchOutputs FBatchOutputs;   // the outputs of the batch that runs or ran last
-  bool FAdding = false;          // the add loop runs
+  int FBusy = 0;                  // handlers holding the queue (an add, a batch)
+  bool FConverting = false;       // a batch runs
+  bool FCloseRequested = false;   // a close waits for the busy handlers to let go
+  bool FCloseConfirmed = false;   // the close needs no question: the program was told to end
+  TBatchOutputs FBatchOutputs;    // the outputs of the batch that runs or ran last
+  TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
+  bool FAdding = false;           // the add loop runs
   std::deque<std::string> FPendingAdds;
   TProgressReader FProgress;        // the encoder's worker's while it runs
   std::int32_t FLastPosition = -1;  // likewise: the position it last set
