@@ -125,6 +125,10 @@ void Throughput() {
     std::printf(", wc -l");
     for (const double Seconds : F.Shell) std::printf(" %.3f", Seconds);
     std::printf("\n");
+    // On a virtual machine a pipe is several times faster when both ends share a CPU, so
+    // the wc -l rounds fall into two groups; the fastest one is the harder measure.
+    std::printf("     against the fastest wc -l round: ratio %.2fx\n",
+                Median(F.Runner) / *std::min_element(F.Shell.begin(), F.Shell.end()));
   }
 }
 

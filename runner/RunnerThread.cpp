@@ -124,12 +124,12 @@ inline void TRunnerThread::TSplitSink::LineEnded() {
   Worker.FTimer.ResetTimeAfterLastOutput();
 }
 
-inline void TRunnerThread::TSplitSink::AddLine(const std::string& Line) {
+inline void TRunnerThread::TSplitSink::AddLine(std::string_view Line) {
   Worker.FLines.Append(Line);
 }
 
 inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputType Type) {
-  if (Worker.FSettings.OnNewLine && !Worker.FFailed) Worker.CallOnNewLine(Text, Type);
+  Worker.CallOnNewLine(Text, Type);
 }
 
 // The one read cycle: whatever waits in the pipe, in one read, to the splitter.

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/ChildRun.h"
@@ -75,9 +76,12 @@ class TRunnerThread {
   struct TSplitSink {
     TRunnerThread& Worker;
     bool Stopping() const { return Worker.Stopping(); }
+    // OnNewLine is assigned and no handler has failed.
+    bool WantsDeliveries() const {
+      return static_cast<bool>(Worker.FSettings.OnNewLine) && !Worker.FFailed;
+    }
     void LineEnded();
-    void AddLine(const std::string& Line);
-    // OnNewLine, when assigned and no handler has failed.
+    void AddLine(std::string_view Line);
     void Deliver(const std::string& Text, TOutputType Type);
   };
 

@@ -38,8 +38,9 @@ struct TRecordingSink {
   TStringList& Lines;
   std::vector<TDelivery>& Deliveries;
   bool Stopping() const { return false; }
+  bool WantsDeliveries() const { return true; }
   void LineEnded() {}
-  void AddLine(const std::string& Line) { Lines.Add(Line); }
+  void AddLine(std::string_view Line) { Lines.Append(Line); }
   void Deliver(const std::string& Text, TOutputType Type) {
     Deliveries.push_back({Text, TypeOf(Type), static_cast<std::size_t>(Lines.Count())});
   }

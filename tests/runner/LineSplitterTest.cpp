@@ -20,10 +20,11 @@ struct TRecordingSink {
   bool Stop = false;
 
   bool Stopping() const { return Stop; }
+  bool WantsDeliveries() const { return true; }
   void LineEnded() { Record("end"); }
-  void AddLine(const std::string& Line) {
+  void AddLine(std::string_view Line) {
     if (!ThrowOnAdd.empty() && Line == ThrowOnAdd) throw std::runtime_error("full");
-    Record("add " + Line);
+    Record("add " + std::string(Line));
   }
   void Deliver(const std::string& Text, TOutputType Type) {
     Record((Type == TOutputType::otEntireLine ? "entire " : "beginning ") + Text);
@@ -168,6 +169,21 @@ std::vector<std::string> ReferenceEvents(const std::vector<std::string>& Reads) 
   }
   if (!Current.empty()) Events.insert(Events.end(), {"add " + Current, "entire " + Current});
   return Events;
+}
+
+// The splitter looks at a read 64 bytes at a time: a CR LF pair, a NUL or a line end on
+// either side of such an edge, and lines longer than 64 bytes, must come out as the rules say.
+TEST(LineSplitter, AgreesWithTheByteByByteRulesAcrossItsWindowEdges) {
+  using namespace std::string_literals;
+  for (const std::string& Marks : {"\r\n"s, "\r"s, "\n\r"s, "\0\n"s, "\r\0\n"s, "x\0y"s}) {
+    for (std::size_t Offset = 0; Offset < 200; ++Offset) {
+      std::string Read(Offset, 'a');
+      Read += Marks + std::string(130, 'b') + "\n" + std::string(Offset % 67, 'c');
+      const std::vector<std::string> Reads{Read, Marks};
+      TRecordingSink Sink;
+      ASSERT_EQ(Split(Reads, Sink), ReferenceEvents(Reads)) << "offset " << Offset;
+    }
+  }
 }
 
 TEST(LineSplitter, AgreesWithTheByteByByteRulesOnRandomReads) {
