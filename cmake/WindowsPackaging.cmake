@@ -28,7 +28,8 @@ foreach(Dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND MARLOVENT_WIN64_RUNTIME "${Found}")
 endforeach()
 
-# The rest of the folder besides marlovent.exe, README.txt and that runtime, as pairs: the
+# The rest of the folder besides marlovent.exe, its leftover guard marlovent-guard.exe (which
+# removes a conversion's partial output when the program is killed), README.txt and that runtime, as pairs: the
 # path in the folder, then where it comes from. Of Qt, what windeployqt would copy for this
 # program: Core, Gui and Widgets, the Windows platform plugin and the Vista style. No image
 # format plugin: the icon and the banner are PNG, which Qt Gui reads itself, and the skins hold
@@ -63,7 +64,7 @@ configure_file(${MARLOVENT_WIN64_SOURCES}/README.txt.in ${MARLOVENT_WIN64_ROOT}/
 
 set(Copies "")
 set(Sources "")
-set(MARLOVENT_WIN64_FILES marlovent.exe README.txt)
+set(MARLOVENT_WIN64_FILES marlovent.exe marlovent-guard.exe README.txt)
 # Debian keeps the MinGW runtime DLLs with their debugging data (90% of their size): they are
 # stripped as our program is. Qt's come stripped and are copied as they are.
 foreach(Dll IN LISTS MARLOVENT_WIN64_RUNTIME)
@@ -91,10 +92,12 @@ add_custom_command(OUTPUT ${MARLOVENT_WIN64_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MARLOVENT_WIN64_DIR}/platforms
           ${MARLOVENT_WIN64_DIR}/styles ${MARLOVENT_WIN64_DIR}/licenses
   COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent.exe $<TARGET_FILE:marlovent>
+  COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent-guard.exe
+          $<TARGET_FILE:marlovent-guard>
   COMMAND ${CMAKE_COMMAND} -E copy ${MARLOVENT_WIN64_ROOT}/README.txt ${MARLOVENT_WIN64_DIR}
   ${Copies}
   COMMAND ${CMAKE_COMMAND} -E touch ${MARLOVENT_WIN64_STAMP}
-  DEPENDS marlovent ${MARLOVENT_WIN64_ROOT}/README.txt ${Sources}
+  DEPENDS marlovent marlovent-guard ${MARLOVENT_WIN64_ROOT}/README.txt ${Sources}
   VERBATIM)
 add_custom_target(marlovent_win64_folder DEPENDS ${MARLOVENT_WIN64_STAMP})
 

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 
-#include "qt/ShellDialogs.h"
 #include "qt/Text.h"
 
 namespace marlovent::platform {
@@ -31,6 +31,13 @@ class TNameOnlyIcons final : public QAbstractFileIconProvider {
     return Suffix.isEmpty() ? QStringLiteral("File") : Suffix.toUpper() + QStringLiteral(" File");
   }
 };
+
+// Whether the window lives on Windows' own window system, whose shell dialogs the program
+// shows there: the open-file dialog and the folder picker that Windows users know, which take
+// a typed path. Elsewhere (Linux, or Qt's offscreen platform) the program shows Qt's own.
+bool HasShellDialogs() {
+  return QGuiApplication::platformName() == QStringLiteral("windows");
+}
 
 // The program's own file dialogs: Qt's, never a Linux desktop's (whose look and whose file
 // reading the program does not control), with icons by name only.
@@ -66,6 +73,18 @@ class TFolderDialog final : public QFileDialog {
  private:
   QString FTyped;
 };
+
+// Windows' folder picker, which lists only the file system's folders. A drive's root keeps
+// its "\\".
+std::optional<std::string> ShellFolder(QWidget* Owner, const std::string& Title,
+                                       const std::string& Root) {
+  QFileDialog Dialog(Owner, ToQt(Title));
+  Dialog.setFileMode(QFileDialog::Directory);
+  Dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!Root.empty()) Dialog.setDirectory(PathToQt(Root));
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return PathFromQt(Dialog.selectedFiles().first());
+}
 
 QString WithoutTrailingSlash(QString Path) {
   while (Path.size() > 1 && Path.endsWith(u'/')) Path.chop(1);
@@ -103,7 +122,7 @@ std::optional<std::string> TQtDialogs::OpenFile(QWidget* Owner, const std::strin
 
 std::optional<std::string> TQtDialogs::BrowseForFolder(QWidget* Owner, const std::string& Title,
                                                        const std::string& Root) {
-  if (HasShellDialogs()) return ShellBrowseForFolder(Owner, Title, Root);
+  if (HasShellDialogs()) return ShellFolder(Owner, Title, Root);
   TFolderDialog Dialog(Owner, ToQt(Title));
   Dialog.setDirectory(Root.empty() ? QDir::homePath() : PathToQt(Root));
   if (Dialog.exec() != QDialog::Accepted) return std::nullopt;
