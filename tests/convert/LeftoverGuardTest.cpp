@@ -1,0 +1,92 @@
+// The leftover guard's side: what it does when the program's messages end, as they end when
+// the program is killed. The program itself is not involved: the messages come from a string.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "convert/LeftoverGuard.h"
+#include "tests/helpers/TempDir.h"
+
+namespace marlovent::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Fs(const std::string& Path) {
+  return fs::path(std::u8string(Path.begin(), Path.end()));
+}
+
+TEST(LeftoverGuardTest, AWatchMessageReadsBackAsTheSameWatch) {
+  TTempDir Folder{"guard-messages"};
+  const std::string Existing = Folder.Path() + "/有 a blank.3GP";
+  std::ofstream(Fs(Existing)) << "older";
+  // A tab separates the fields, yet a path may hold one (POSIX allows it).
+  for (const std::string& Path : {Existing, Folder.Path() + "/no\tne.3GP"}) {
+    const TOutputWatch Watch(Path);
+    std::string Message = WatchMessage(Watch);
+    ASSERT_EQ(Message.back(), '\n');
+    Message.pop_back();
+    const std::optional<TOutputWatch> Read = ParseWatchMessage(Message);
+    ASSERT_TRUE(Read) << Message;
+    EXPECT_EQ(Read->Path(), Path);
+    EXPECT_EQ(Read->Before(), Watch.Before());
+  }
+  for (const char* Line : {"settled", "watch", "watch\t-", "watch\t1 2\t/x",
+                           "watch\t1 2 3 4 5 6\t/x", "watch\tx 2 3 4 5\t/x"})
+    EXPECT_FALSE(ParseWatchMessage(Line)) << Line;
+}
+
+// What stays of the output when the messages end after Script. The output held "older" before
+// its run; Touch says whether the run rewrote it.
+struct TGuardCase {
+  const char* Name;
+  bool Existed;  // the output was there before the run
+  bool Touched;  // the run wrote it
+  bool Settled;  // the program said it dealt with the output
+  bool ExpectRemoved;
+};
+
+class LeftoverGuardEndTest : public ::testing::TestWithParam<TGuardCase> {};
+
+TEST_P(LeftoverGuardEndTest, RemovesOnlyWhatAnUnsettledRunWrote) {
+  const TGuardCase& Case = GetParam();
+  TTempDir Folder{"guard-end"};
+  const std::string Output = Folder.Path() + "/clip.3GP";
+  if (Case.Existed) std::ofstream(Fs(Output)) << "older";
+  std::string Messages = WatchMessage(TOutputWatch(Output));
+  if (Case.Touched) std::ofstream(Fs(Output)) << "partial and longer";
+  if (Case.Settled) Messages += "settled\n";
+  std::istringstream Input(Messages);
+
+  EXPECT_EQ(RunLeftoverGuard(Input, 0, 0), Case.ExpectRemoved);
+  EXPECT_EQ(fs::exists(Fs(Output)), Case.Existed || Case.Touched ? !Case.ExpectRemoved : false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftoverGuardEndTest,
+    ::testing::Values(TGuardCase{"NewPartialRemoved", false, true, false, true},
+                      TGuardCase{"RewrittenFileRemoved", true, true, false, true},
+                      TGuardCase{"UntouchedFileKept", true, false, false, false},
+                      TGuardCase{"SettledRunKept", false, true, true, false},
+                      TGuardCase{"SettledRewriteKept", true, true, true, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(LeftoverGuardTest, OnlyTheLastWatchCounts) {
+  TTempDir Folder{"guard-last"};
+  const std::string First = Folder.Path() + "/first.3GP", Second = Folder.Path() + "/second.3GP";
+  std::string Messages = WatchMessage(TOutputWatch(First));
+  std::ofstream(Fs(First)) << "complete";
+  Messages += "settled\n" + WatchMessage(TOutputWatch(Second));
+  std::ofstream(Fs(Second)) << "partial";
+  std::istringstream Input(Messages);
+
+  EXPECT_TRUE(RunLeftoverGuard(Input, 0, 0));
+  EXPECT_TRUE(fs::exists(Fs(First)));
+  EXPECT_FALSE(fs::exists(Fs(Second)));
+}
+
+}  // namespace
+}  // namespace marlovent::testing
