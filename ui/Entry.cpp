@@ -18,6 +18,7 @@ int main(int Argc, char** Argv) {
   std::vector<std::string> QtWords{Argv[0]};
   QtWords.insert(QtWords.end(), Options.QtArguments.begin(), Options.QtArguments.end());
   std::vector<char*> QtArgv;
+  QtArgv.reserve(QtWords.size() + 1);
   for (std::string& Word : QtWords) QtArgv.push_back(Word.data());
   QtArgv.push_back(nullptr);
   int QtArgc = int(QtWords.size());
