@@ -122,6 +122,9 @@ void TFrmMain::FormClose(TCloseAction& Action) {
       return;
     FCloseRequested = true;
     StopRuns();
+    // The batch removes a stopped run's output once the wait below this handler ends, but
+    // the session's end may end the program as soon as this request returns.
+    if (FRunningOutput && EncoderRunFailure()) FRunningOutput->RemoveIfTouched();
     return;
   }
   if (!FFileList) return;
@@ -408,14 +411,17 @@ void TFrmMain::ConvertEntry(int Index) {
   } else {
     const TOutputWatch Watch(Output);
     FLeftoverGuard.Watching(Watch);
+    FRunningOutput = Watch;
     // However this run ends here, its output is dealt with by the program.
     struct TSettle {
-      TLeftoverGuard& Guard;
-      ~TSettle() { Guard.Settled(); }
-    } Settle{FLeftoverGuard};
+      TFrmMain& Form;
+      ~TSettle() {
+        Form.FRunningOutput.reset();
+        Form.FLeftoverGuard.Settled();
+      }
+    } Settle{*this};
     RunEncoder(GetFileInfo(Index), Encoder.Path, true, Output);
-    Failure = RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
-                         CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
+    Failure = EncoderRunFailure();
     // A failed run, also one the close stopped, leaves nothing that looks like a result.
     if (Failure) {
       Watch.RemoveIfTouched();
@@ -430,6 +436,11 @@ void TFrmMain::ConvertEntry(int Index) {
   Entry.FailReason = Failure.value_or("");
   Entry.WrittenTo = !Failure && Output != Usual ? Output : std::string();
   lvwFiles->Refresh();
+}
+
+std::optional<std::string> TFrmMain::EncoderRunFailure() const {
+  return RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
+                    CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
 }
 
 void TFrmMain::SetBatchControlsEnabled(bool Enabled) {

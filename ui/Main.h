@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,8 @@ class TFrmMain final : public QWidget {
 
   void AddFile(const std::string& FileName);
   void ConvertEntry(int Index);
+  // Why the encoder's last run failed; nothing when it succeeded.
+  std::optional<std::string> EncoderRunFailure() const;
   // Runs the encoder on Source into Output and waits for the run's end.
   void RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
                   const std::string& Output);
@@ -209,7 +212,8 @@ class TFrmMain final : public QWidget {
   bool FCloseConfirmed = false;   // the close needs no question: the program was told to end
   TBatchOutputs FBatchOutputs;    // the outputs of the batch that runs or ran last
   TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
-  bool FAdding = false;           // the add loop runs
+  std::optional<TOutputWatch> FRunningOutput;  // the output the encoder writes now
+  bool FAdding = false;                        // the add loop runs
   std::deque<std::string> FPendingAdds;
   TProgressReader FProgress;        // the encoder's worker's while it runs
   std::int32_t FLastPosition = -1;  // likewise: the position it last set

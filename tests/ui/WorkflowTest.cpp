@@ -583,6 +583,27 @@ TEST_F(WorkflowTest, ClosingDuringABatchAsksThenStopsRemovesThePartialFileAndClo
   EXPECT_FALSE(Form->CommandRunner1->IsRunning());
 }
 
+// The end of the session may end the program as soon as its request has been answered: by
+// then the partial output is gone, while a finished one stays.
+TEST_F(WorkflowTest, AnEndRequestRemovesThePartialBeforeItReturns) {
+  const std::string Partial = Root + Native("/out/a.3GP");
+  Add(Source("a.rm", "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\nffmpeg: hang\n"));
+  ChooseOutput(Root + Native("/out"));
+  bool PartialWhileRunning = false, PartialAfterRequest = true;
+  WhileWaiting([&] {
+    if (PartialWhileRunning || !fs::exists(Fs(Partial)) || !Form->CommandRunner1->IsRunning())
+      return;
+    PartialWhileRunning = true;
+    Form->EndOnRequest();
+    PartialAfterRequest = fs::exists(Fs(Partial));
+  });
+  Form->btnConvert->click();
+  EXPECT_TRUE(PartialWhileRunning);
+  EXPECT_FALSE(PartialAfterRequest);
+  EXPECT_TRUE(Dialogs->Questions.empty());
+  EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
+}
+
 TEST_F(WorkflowTest, ClosingDuringAProbeStopsItAndClosesWithoutAQuestion) {
   Add(Source("first.rm", "mplayer: say ID_LENGTH=4\n"));
   QTimer::singleShot(200, Form.get(), [&] { Form->close(); });
