@@ -47,6 +47,7 @@
 #include <string_view>
 
 #include "runner/CommandRunner.h"
+#include "runner/ShortCopy.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -175,8 +176,10 @@ inline bool TLineSplitter<TSink>::EndLine(const char* Begin, const char* End) {
     try {
       FSink.AddLine(Line);
       if (FSink.WantsDeliveries()) {
-        FText.clear();  // then append: cheaper than assign, which allows for overlap
-        FSink.Deliver(FText.append(Line), TOutputType::otEntireLine);
+        // Resized only when the length changes (often it does not), then filled in place.
+        if (FText.size() != Line.size()) FText.resize(Line.size());
+        CopyShort(FText.data(), Line.data(), Line.size());
+        FSink.Deliver(FText, TOutputType::otEntireLine);
       }
     } catch (...) {
       FCurrent.assign(Line);  // stays the unfinished line

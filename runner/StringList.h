@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "runner/PageBlock.h"
+#include "runner/ShortCopy.h"
 
 namespace marlovent {
 
@@ -65,7 +66,7 @@ class TStringList {
     // The block's memory is far from the cache: asking for it 2 KiB ahead of the writes
     // lets them find it there, which a flood of short lines notices (a prefetch never faults).
     __builtin_prefetch(FByteCursor + WritePrefetchDistance, 1, 0);
-    if (!S.empty()) std::memcpy(FByteCursor, S.data(), S.size());
+    CopyShort(FByteCursor, S.data(), S.size());
     FByteCursor += S.size();
     FByteRoom -= S.size();
     FSize += S.size();
