@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/ProgramArguments.h"
 #include "ui/CommandLineOptions.h"
 #include "ui/Program.h"
@@ -10,6 +11,8 @@
 int main(int Argc, char** Argv) {
   const marlovent::TCommandLineOptions Options =
       marlovent::ParseCommandLine(marlovent::platform::ProgramArguments(Argc, Argv));
+  if (!Options.Output.empty() || !Options.Errors.empty())
+    marlovent::platform::AnswerOnParentConsole();
   std::fputs(Options.Output.c_str(), stdout);
   std::fputs(Options.Errors.c_str(), stderr);
   if (Options.Exit) return Options.ExitCode;

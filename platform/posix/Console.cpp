@@ -1,0 +1,7 @@
+#include "platform/Console.h"
+
+namespace marlovent::platform {
+
+void AnswerOnParentConsole() {}
+
+}  // namespace marlovent::platform
