@@ -242,11 +242,30 @@ void Latency() {
       At(0.5), At(0.99), Delays.back());
 }
 
+// Runs of the 200 MB flood written WRITE bytes at a time into one runner, nothing else:
+// for a profiler (perf stat, perf record). The first run maps the list's memory, the
+// later ones reuse it.
+void Flood(long WriteSize, int Runs) {
+  TFloodRunner Flood;
+  Flood.R.CommandLine =
+      marlovent::platform::JoinCommandLine({Writer, std::to_string(WriteSize), "5000000", "40"});
+  for (int Run = 0; Run < Runs; ++Run) {
+    Flood.Counted = 0;
+    const auto Start = Clock::now();
+    RunToEnd(Flood.R);
+    std::printf("runner %.3f s, %ld lines\n", SecondsSince(Start), Flood.Counted);
+  }
+}
+
 }  // namespace
 
-// With an argument, only that part: throughput, idle or latency.
+// With an argument, only that part: throughput, idle or latency; or "flood WRITE [RUNS]".
 int main(int Argc, char** Argv) {
   const std::string Only = Argc > 1 ? Argv[1] : "";
+  if (Only == "flood" && Argc > 2) {
+    Flood(std::stol(Argv[2]), Argc > 3 ? std::stoi(Argv[3]) : 1);
+    return 0;
+  }
   if (Only.empty() || Only == "throughput") Throughput();
   if (Only.empty() || Only == "idle") IdleCost();
   if (Only.empty() || Only == "latency") Latency();
