@@ -249,11 +249,21 @@ void Flood(long WriteSize, int Runs) {
   TFloodRunner Flood;
   Flood.R.CommandLine =
       marlovent::platform::JoinCommandLine({Writer, std::to_string(WriteSize), "5000000", "40"});
+  const auto CpuSeconds = [] {
+    rusage Usage{};
+    ::getrusage(RUSAGE_SELF, &Usage);
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  };
   for (int Run = 0; Run < Runs; ++Run) {
     Flood.Counted = 0;
+    const double CpuBefore = CpuSeconds();
     const auto Start = Clock::now();
     RunToEnd(Flood.R);
-    std::printf("runner %.3f s, %ld lines\n", SecondsSince(Start), Flood.Counted);
+    // The CPU time is the runner's alone (not the writer's), and varies less when other
+    // work shares the machine.
+    std::printf("runner %.3f s, CPU %.3f s, %ld lines\n", SecondsSince(Start),
+                CpuSeconds() - CpuBefore, Flood.Counted);
   }
 }
 
