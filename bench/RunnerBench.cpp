@@ -61,7 +61,7 @@ double TimeShell(const std::string& Script) {
 class TPlacement {
  public:
   // All CPUs the benchmark was allowed at its start.
-  static TPlacement Free() { return TPlacement(AllowedAtStart(), "free"); }
+  static TPlacement Free() { return TPlacement(AllowedAtStart()); }
   // The first of them only.
   static TPlacement OneCpu() {
     const cpu_set_t All = AllowedAtStart();
@@ -72,10 +72,9 @@ class TPlacement {
         CPU_SET(Cpu, &One);
         break;
       }
-    return TPlacement(One, "one CPU");
+    return TPlacement(One);
   }
 
-  const char* Name() const { return FName; }
   void Apply() const {
     for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
       ::sched_setaffinity(static_cast<pid_t>(std::stol(Task.path().filename().string())),
@@ -83,7 +82,7 @@ class TPlacement {
   }
 
  private:
-  TPlacement(const cpu_set_t& Cpus, const char* Name) : FCpus(Cpus), FName(Name) {}
+  explicit TPlacement(const cpu_set_t& Cpus) : FCpus(Cpus) {}
   static cpu_set_t AllowedAtStart() {
     static const cpu_set_t Allowed = [] {
       cpu_set_t Cpus;
@@ -95,7 +94,6 @@ class TPlacement {
   }
 
   cpu_set_t FCpus;
-  const char* FName;
 };
 
 struct TRounds {
