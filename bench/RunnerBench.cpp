@@ -1,7 +1,8 @@
 // Figures of the console command runner: throughput and memory on a flood of short lines
-// written 4 KiB, 64 KiB and 1 MiB at a time,
-// the worker's cost while a child is silent, and the delay from a child's write to
-// OnNewLine. Prints each figure with its target.
+// written 4 KiB, 64 KiB and 1 MiB at a time (against wc -l on the same CPUs), the worker's
+// cost while a child is silent, and the delay from a child's write to OnNewLine. Prints
+// each figure with its target.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -53,9 +55,55 @@ double TimeShell(const std::string& Script) {
   return SecondsSince(Start);
 }
 
-struct TWriterFigures {
+// Where the benchmark's threads and children may run. The spawn thread, which starts every
+// child, lives from the first run on, so a placement is applied to every thread of the
+// process; threads and children started later inherit it.
+class TPlacement {
+ public:
+  // All CPUs the benchmark was allowed at its start.
+  static TPlacement Free() { return TPlacement(AllowedAtStart()); }
+  // The first of them only.
+  static TPlacement OneCpu() {
+    const cpu_set_t All = AllowedAtStart();
+    cpu_set_t One;
+    CPU_ZERO(&One);
+    for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu)
+      if (CPU_ISSET(Cpu, &All)) {
+        CPU_SET(Cpu, &One);
+        break;
+      }
+    return TPlacement(One);
+  }
+
+  void Apply() const {
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
+      ::sched_setaffinity(static_cast<pid_t>(std::stol(Task.path().filename().string())),
+                          sizeof FCpus, &FCpus);
+  }
+
+ private:
+  explicit TPlacement(const cpu_set_t& Cpus) : FCpus(Cpus) {}
+  static cpu_set_t AllowedAtStart() {
+    static const cpu_set_t Allowed = [] {
+      cpu_set_t Cpus;
+      CPU_ZERO(&Cpus);
+      ::sched_getaffinity(0, sizeof Cpus, &Cpus);
+      return Cpus;
+    }();
+    return Allowed;
+  }
+
+  cpu_set_t FCpus;
+};
+
+struct TRounds {
   std::vector<double> Runner;  // seconds, each round
-  std::vector<double> Shell;   // the same writer into wc -l
+  std::vector<double> Shell;   // the same writer into wc -l, in the same placement
+};
+
+struct TWriterFigures {
+  TRounds OneCpu;
+  TRounds Free;
   double PeakRatio = 0;
   bool Complete = true;
 };
@@ -79,56 +127,81 @@ struct TFloodRunner {
   }
 };
 
-// One writer: each round times it into wc -l and then into the runner. The peak memory
-// counts all the runner holds, also what its Lines keep from earlier rounds.
+// One round of one writer in one placement: into wc -l, then into the runner. The peak
+// memory counts all the runner holds, also what its Lines keep from earlier rounds.
+void MeasureRound(TFloodRunner& Flood, const std::string& Write, long Lines, long Length,
+                  const TPlacement& Placement, TRounds& Rounds, TWriterFigures& Figures) {
+  Placement.Apply();
+  Rounds.Shell.push_back(TimeShell(Write + " | wc -l >/dev/null"));
+  Flood.Counted = 0;
+  ResetPeakMemory();
+  Flood.R.CommandLine = Write;
+  const auto Start = Clock::now();
+  RunToEnd(Flood.R);
+  Rounds.Runner.push_back(SecondsSince(Start));
+  const double PeakMiB = static_cast<double>(StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
+  const double OutputMiB = static_cast<double>(Lines * Length) / 1048576.0;
+  Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / OutputMiB);
+  if (Flood.Counted != Lines || Flood.R.Lines.Count() != Lines) Figures.Complete = false;
+}
+
 TWriterFigures MeasureWriter(TFloodRunner& Flood, long WriteSize, long Lines, long Length,
                              int Rounds) {
   const std::string Write = marlovent::platform::JoinCommandLine(
       {Writer, std::to_string(WriteSize), std::to_string(Lines), std::to_string(Length)});
+  const TPlacement OneCpu = TPlacement::OneCpu();
+  const TPlacement Free = TPlacement::Free();
   TWriterFigures Figures;
+  // The placements take turns, so that whatever else the machine does falls on both.
   for (int Round = 0; Round < Rounds; ++Round) {
-    Figures.Shell.push_back(TimeShell(Write + " | wc -l >/dev/null"));
-    Flood.Counted = 0;
-    ResetPeakMemory();
-    Flood.R.CommandLine = Write;
-    const auto Start = Clock::now();
-    RunToEnd(Flood.R);
-    Figures.Runner.push_back(SecondsSince(Start));
-    const double PeakMiB = static_cast<double>(StatusKiB("VmHWM") - Flood.BaselineKiB) / 1024.0;
-    const double OutputMiB = static_cast<double>(Lines * Length) / 1048576.0;
-    Figures.PeakRatio = std::max(Figures.PeakRatio, PeakMiB / OutputMiB);
-    if (Flood.Counted != Lines || Flood.R.Lines.Count() != Lines) Figures.Complete = false;
+    MeasureRound(Flood, Write, Lines, Length, OneCpu, Figures.OneCpu, Figures);
+    MeasureRound(Flood, Write, Lines, Length, Free, Figures.Free, Figures);
   }
+  Free.Apply();
   return Figures;
 }
 
+void PrintRounds(const char* Placement, const TRounds& Rounds) {
+  const double Runner = Median(Rounds.Runner);
+  const double Shell = Median(Rounds.Shell);
+  const double Ratio = Runner / Shell;
+  std::printf("     %-7s runner %.3f s, wc -l %.3f s: ratio %.2fx%s\n", Placement, Runner, Shell,
+              Ratio, Ratio <= 2.5 ? "" : "  OVER THE TARGET");
+  std::printf("             rounds: runner");
+  for (const double Seconds : Rounds.Runner) std::printf(" %.3f", Seconds);
+  std::printf(", wc -l");
+  for (const double Seconds : Rounds.Shell) std::printf(" %.3f", Seconds);
+  std::printf("\n");
+}
+
+// The runner against the same writer piped into wc -l, both with the same CPUs, in two
+// placements. On a virtual machine a pipe between two CPUs is several times slower than
+// on one (the reader's wake-up crosses to the other virtual CPU), and where the scheduler
+// puts a writer and its reader changes from one run to the next: unpinned, wc -l alone
+// takes anywhere from 0.04 to 0.3 s. So each comparison holds the placement fixed for both
+// sides:
+//   one CPU: the bench, its runner's worker, the children and wc -l all on the first CPU;
+//            the steadiest figure, and the harder one, since wc -l is then at its fastest;
+//   free:    everything on all CPUs, as the program runs for real.
+// The target, at most 2.5x, holds for both ratios of each writer. Each is the median of
+// its rounds; the placements alternate round by round.
 void Throughput() {
   constexpr long Lines = 5'000'000;
   constexpr long Length = 40;
-  constexpr int Rounds = 5;
+  constexpr int Rounds = 7;
   std::printf(
       "1. throughput: 200 MB of 40-byte lines, each kept in Lines and counted by OnNewLine;\n"
-      "   against the same writer | wc -l, median of %d rounds, one runner for all of them\n",
+      "   against the same writer | wc -l on the same CPUs, median of %d rounds, one runner\n"
+      "   for all of them; target: both ratios <= 2.5x, peak memory <= 1.5x the output\n",
       Rounds);
   TFloodRunner Flood;
   for (const long WriteSize : {4096L, 65536L, 1048576L}) {
     const TWriterFigures F = MeasureWriter(Flood, WriteSize, Lines, Length, Rounds);
-    const double Runner = Median(F.Runner);
-    const double Shell = Median(F.Shell);
-    std::printf(
-        "   %4ld KiB writes: runner %.3f s, wc -l %.3f s: ratio %.2fx (target <= 2.5x); "
-        "peak memory %.2fx the output (target <= 1.5x)%s\n",
-        WriteSize / 1024, Runner, Shell, Runner / Shell, F.PeakRatio,
-        F.Complete ? "" : "  LINES MISSING!");
-    std::printf("     rounds: runner");
-    for (const double Seconds : F.Runner) std::printf(" %.3f", Seconds);
-    std::printf(", wc -l");
-    for (const double Seconds : F.Shell) std::printf(" %.3f", Seconds);
-    std::printf("\n");
-    // On a virtual machine a pipe is several times faster when both ends share a CPU, so
-    // the wc -l rounds fall into two groups; the fastest one is the harder measure.
-    std::printf("     against the fastest wc -l round: ratio %.2fx\n",
-                Median(F.Runner) / *std::min_element(F.Shell.begin(), F.Shell.end()));
+    std::printf("   %4ld KiB writes: peak memory %.2fx the output%s%s\n", WriteSize / 1024,
+                F.PeakRatio, F.PeakRatio <= 1.5 ? "" : "  OVER THE TARGET",
+                F.Complete ? "" : "  LINES MISSING!");
+    PrintRounds("one CPU", F.OneCpu);
+    PrintRounds("free", F.Free);
   }
 }
 
@@ -167,11 +240,40 @@ void Latency() {
       At(0.5), At(0.99), Delays.back());
 }
 
+// Runs of the 200 MB flood written WRITE bytes at a time into one runner, nothing else:
+// for a profiler (perf stat, perf record). The first run maps the list's memory, the
+// later ones reuse it.
+void Flood(long WriteSize, int Runs) {
+  TFloodRunner Flood;
+  Flood.R.CommandLine =
+      marlovent::platform::JoinCommandLine({Writer, std::to_string(WriteSize), "5000000", "40"});
+  const auto CpuSeconds = [] {
+    rusage Usage{};
+    ::getrusage(RUSAGE_SELF, &Usage);
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  };
+  for (int Run = 0; Run < Runs; ++Run) {
+    Flood.Counted = 0;
+    const double CpuBefore = CpuSeconds();
+    const auto Start = Clock::now();
+    RunToEnd(Flood.R);
+    // The CPU time is the runner's alone (not the writer's), and varies less when other
+    // work shares the machine.
+    std::printf("runner %.3f s, CPU %.3f s, %ld lines\n", SecondsSince(Start),
+                CpuSeconds() - CpuBefore, Flood.Counted);
+  }
+}
+
 }  // namespace
 
-// With an argument, only that part: throughput, idle or latency.
+// With an argument, only that part: throughput, idle or latency; or "flood WRITE [RUNS]".
 int main(int Argc, char** Argv) {
   const std::string Only = Argc > 1 ? Argv[1] : "";
+  if (Only == "flood" && Argc > 2) {
+    Flood(std::stol(Argv[2]), Argc > 3 ? std::stoi(Argv[3]) : 1);
+    return 0;
+  }
   if (Only.empty() || Only == "throughput") Throughput();
   if (Only.empty() || Only == "idle") IdleCost();
   if (Only.empty() || Only == "latency") Latency();

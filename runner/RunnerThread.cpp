@@ -133,6 +133,12 @@ inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputT
 }
 
 // The one read cycle: whatever waits in the pipe, in one read, to the splitter.
+// The read lands in the child run's own buffer, which stays in the cache from read to
+// read, and the splitter copies each line from there into Lines. Reading straight into
+// Lines' blocks instead, to save that copy, was measured slower: the system's copy into
+// memory that is out of the cache costs more than the per-line copy it saves (on a 200 MB
+// flood the worker took 0.10 to 0.12 s with no per-line copy at all, 0.09 to 0.10 s with the
+// blocks prefetched before each read, against 0.077 s as it is).
 void TRunnerThread::ReadWaiting(platform::ChildRun& Child) {
   const std::string_view Bytes = Child.Read();
   if (Bytes.empty()) return;
