@@ -190,7 +190,7 @@ void Throughput() {
   constexpr long Length = 40;
   constexpr int Rounds = 7;
   std::printf(
-      "1. throughput: 200 MB of 40-byte lines, each kept in Lines and counted by OnNewLine;\n"
+      "3. throughput: 200 MB of 40-byte lines, each kept in Lines and counted by OnNewLine;\n"
       "   against the same writer | wc -l on the same CPUs, median of %d rounds, one runner\n"
       "   for all of them; target: both ratios <= 2.5x, peak memory <= 1.5x the output\n",
       Rounds);
@@ -212,7 +212,7 @@ void IdleCost() {
   RunToEnd(R, [&] { ::getrusage(RUSAGE_THREAD, &Usage); });
   const double CpuMs = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1e3 +
                        static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e3;
-  std::printf("2. idle: a child silent for 10 s, no time-out\n");
+  std::printf("1. idle: a child silent for 10 s, no time-out\n");
   std::printf("   worker CPU %.2f ms (target < 10 ms), wake-ups %ld (target < 10)\n", CpuMs,
               Usage.ru_nvcsw + Usage.ru_nivcsw);
 }
@@ -234,7 +234,7 @@ void Latency() {
   const auto At = [&](double Q) {
     return Delays[static_cast<std::size_t>(Q * static_cast<double>(Delays.size() - 1))];
   };
-  std::printf("3. latency: a stamped line every 10 ms for 5 s (%zu lines)\n", Delays.size());
+  std::printf("2. latency: a stamped line every 10 ms for 5 s (%zu lines)\n", Delays.size());
   std::printf(
       "   write to OnNewLine p50 %.0f us, p99 %.0f us, max %.0f us (target p99 < 1000 us)\n",
       At(0.5), At(0.99), Delays.back());
@@ -274,8 +274,11 @@ int main(int Argc, char** Argv) {
     Flood(std::stol(Argv[2]), Argc > 3 ? std::stoi(Argv[3]) : 1);
     return 0;
   }
-  if (Only.empty() || Only == "throughput") Throughput();
+  // The quiet measurements first: right after the floods, which map and free some 4 GB, a
+  // latency run of the same process showed a p99 of 5 to 15 ms in two of four runs, and
+  // 0.13 to 0.33 ms in a process of its own.
   if (Only.empty() || Only == "idle") IdleCost();
   if (Only.empty() || Only == "latency") Latency();
+  if (Only.empty() || Only == "throughput") Throughput();
   return 0;
 }
