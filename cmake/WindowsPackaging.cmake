@@ -19,22 +19,14 @@ function(marlovent_system_file VARIABLE PATH WHY)
   set(${VARIABLE} "${Path}" PARENT_SCOPE)
 endfunction()
 
-# The MinGW runtime, where the compiler keeps it: the Qt DLLs import these three (our own
-# program links that runtime statically).
-foreach(Dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${Dll}
-                  OUTPUT_VARIABLE Found OUTPUT_STRIP_TRAILING_WHITESPACE)
-  marlovent_system_file(Found "${Found}" "the MinGW runtime")
-  list(APPEND MARLOVENT_WIN64_RUNTIME "${Found}")
-endforeach()
-
 # The rest of the folder besides marlovent.exe, its leftover guard marlovent-guard.exe (which
-# removes a conversion's partial output when the program is killed), README.txt and that runtime, as pairs: the
-# path in the folder, then where it comes from. Of Qt, what windeployqt would copy for this
-# program: Core, Gui and Widgets, the Windows platform plugin and the Vista style. No image
-# format plugin: the icon and the banner are PNG, which Qt Gui reads itself, and the skins hold
-# no images. Nor the offscreen platform: people run the program on a desktop, and the tests
-# that use offscreen run in the build folder, not from a package.
+# removes a conversion's partial output when the program is killed), README.txt and the MinGW
+# runtime that the Qt DLLs import (MARLOVENT_MINGW_RUNTIME_DLLS, cmake/WindowsQtRuntime.cmake),
+# as pairs: the path in the folder, then where it comes from. Of Qt, what windeployqt would
+# copy for this program: Core, Gui and Widgets, the Windows platform plugin and the Vista
+# style. No image format plugin: the icon and the banner are PNG, which Qt Gui reads itself,
+# and the skins hold no images. Nor the offscreen platform: people run the program on a
+# desktop.
 set(MARLOVENT_QT_LICENSES ${MARLOVENT_QT_MINGW}/LICENSES)
 marlovent_system_file(Gcc_Notice /usr/share/doc/gcc-mingw-w64-base/copyright
                       "Debian gcc-mingw-w64-base")
@@ -67,7 +59,7 @@ set(Sources "")
 set(MARLOVENT_WIN64_FILES marlovent.exe marlovent-guard.exe README.txt)
 # Debian keeps the MinGW runtime DLLs with their debugging data (90% of their size): they are
 # stripped as our program is. Qt's come stripped and are copied as they are.
-foreach(Dll IN LISTS MARLOVENT_WIN64_RUNTIME)
+foreach(Dll IN LISTS MARLOVENT_MINGW_RUNTIME_DLLS)
   get_filename_component(Name "${Dll}" NAME)
   list(APPEND Copies
        COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${MARLOVENT_WIN64_DIR}/${Name} ${Dll})

@@ -1,16 +1,27 @@
 # What a Windows program with the window needs beside it to start: the Qt DLLs, the platform
 # and style plugins, and the MinGW runtime those DLLs were built against. Copied after each
 # build into the folder of every window program of the build (the program, the window tests),
-# so that they run from there under Wine as from an unpacked package.
+# so that they run from there under Wine as from an unpacked package. The Windows packages
+# take their runtime from here too.
 set(MARLOVENT_QT_DLLS Qt6::Core Qt6::Gui Qt6::Widgets)
-set(MARLOVENT_MINGW_RUNTIME_DLLS
-    /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll
-    /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll
-    /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll)
-get_target_property(MARLOVENT_QT_CORE_DLL Qt6::Core IMPORTED_LOCATION_RELEASE)
-get_filename_component(MARLOVENT_QT_PREFIX "${MARLOVENT_QT_CORE_DLL}/../.." ABSOLUTE)
+# The plugins as pairs: the folder beside the program, then the plugin.
 set(MARLOVENT_QT_PLUGINS
-    platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll)
+    platforms Qt6::QWindowsIntegrationPlugin
+    platforms Qt6::QOffscreenIntegrationPlugin
+    styles Qt6::QWindowsVistaStylePlugin)
+
+# The MinGW runtime, where the compiler keeps it: the Qt DLLs import these three (our own
+# programs link that runtime statically).
+set(MARLOVENT_MINGW_RUNTIME_DLLS "")
+foreach(Dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${Dll}
+                  OUTPUT_VARIABLE Found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(Found "${Found}" REALPATH)
+  if(NOT EXISTS "${Found}")
+    message(FATAL_ERROR "${Dll}, of the MinGW runtime the Qt DLLs import, is missing")
+  endif()
+  list(APPEND MARLOVENT_MINGW_RUNTIME_DLLS "${Found}")
+endforeach()
 
 function(marlovent_add_qt_runtime Target)
   set(Dir "$<TARGET_FILE_DIR:${Target}>")
@@ -22,12 +33,15 @@ function(marlovent_add_qt_runtime Target)
   foreach(Dll IN LISTS MARLOVENT_MINGW_RUNTIME_DLLS)
     list(APPEND Commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "${Dll}" "${Dir}")
   endforeach()
-  foreach(Plugin IN LISTS MARLOVENT_QT_PLUGINS)
-    get_filename_component(Kind "${Plugin}" DIRECTORY)
+  list(LENGTH MARLOVENT_QT_PLUGINS Count)
+  math(EXPR Last "${Count} - 1")
+  foreach(At RANGE 0 ${Last} 2)
+    math(EXPR PluginAt "${At} + 1")
+    list(GET MARLOVENT_QT_PLUGINS ${At} Kind)
+    list(GET MARLOVENT_QT_PLUGINS ${PluginAt} Plugin)
     list(APPEND Commands
          COMMAND ${CMAKE_COMMAND} -E make_directory "${Dir}/${Kind}"
-         COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                 "${MARLOVENT_QT_PREFIX}/plugins/${Plugin}" "${Dir}/${Kind}")
+         COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${Plugin}>" "${Dir}/${Kind}")
   endforeach()
   add_custom_command(TARGET ${Target} POST_BUILD ${Commands} VERBATIM)
 endfunction()

@@ -9,15 +9,12 @@
 
 #include "convert/LeftoverGuard.h"
 #include "tests/helpers/TempDir.h"
+#include "tests/helpers/Utf8Path.h"
 
 namespace marlovent::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Fs(const std::string& Path) {
-  return fs::path(std::u8string(Path.begin(), Path.end()));
-}
 
 TEST(LeftoverGuardTest, AWatchMessageReadsBackAsTheSameWatch) {
   TTempDir Folder{"guard-messages"};

@@ -32,6 +32,10 @@
 #include <vector>
 
 #include "platform/ProgramArguments.h"
+#include "tests/helpers/Utf8Path.h"
+#ifdef _WIN32
+#include "platform/win32/Utf16.h"
+#endif
 
 namespace {
 
@@ -41,9 +45,7 @@ void Say(const std::string& Text) {
   std::fflush(stdout);
 }
 
-std::filesystem::path PathOf(const std::string& Utf8) {
-  return std::filesystem::path(std::u8string(Utf8.begin(), Utf8.end()));
-}
+using marlovent::testing::Fs;
 
 std::string Unescaped(const std::string& Text) {
   std::string Out;
@@ -88,7 +90,7 @@ std::string ToolName(const std::string& Path) {
 }
 
 void Append(const std::string& Path, const std::string& Line) {
-  std::ofstream Log(PathOf(Path), std::ios::binary | std::ios::app);
+  std::ofstream Log(Fs(Path), std::ios::binary | std::ios::app);
   if (!(Log << Line << '\n')) std::_Exit(97);
 }
 
@@ -99,14 +101,7 @@ void Log(const std::vector<std::string>& Arguments, const std::string& Name) {
   Append(Folder + "calls.log", Line);
   Append(Folder + "pids.log", Name + " " + std::to_string(ProcessId()));
 #ifdef _WIN32
-  const std::wstring Wide = ::GetCommandLineW();
-  std::string CommandLine(
-      std::size_t(::WideCharToMultiByte(CP_UTF8, 0, Wide.c_str(), int(Wide.size()), nullptr, 0,
-                                        nullptr, nullptr)),
-      '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, Wide.c_str(), int(Wide.size()), CommandLine.data(),
-                        int(CommandLine.size()), nullptr, nullptr);
-  Append(Folder + "commandlines.log", CommandLine);
+  Append(Folder + "commandlines.log", marlovent::platform::Utf8(::GetCommandLineW()));
 #endif
 }
 
@@ -153,14 +148,14 @@ int main(int Argc, char** Argv) {
   Log(Arguments, Name);
   const bool Encoder = Name == "ffmpeg";
   const std::string Source = SourceOf(Arguments, Name);
-  std::ifstream Script(PathOf(Source));
+  std::ifstream Script(Fs(Source));
   if (!Script) {
     Say(Source + ": No such file or directory\n");
     return 1;
   }
   std::ofstream Output;
   if (Encoder) {
-    Output.open(PathOf(Arguments.back()), std::ios::binary | std::ios::trunc);
+    Output.open(Fs(Arguments.back()), std::ios::binary | std::ios::trunc);
     if (!(Output << "partial\n" << std::flush)) {
       Say(Arguments.back() + ": cannot be written\n");
       return 1;

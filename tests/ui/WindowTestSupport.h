@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "qt/Application.h"
 #include "qt/Dialogs.h"
+#include "tests/helpers/Utf8Path.h"
 #include "ui/Main.h"
 
 namespace marlovent::testing {
@@ -71,12 +72,6 @@ inline std::string Native(std::string Path) {
   for (char& C : Path)
     if (C == '/') C = platform::PathSeparator;
   return Path;
-}
-
-// A UTF-8 path for std::filesystem, which would take a plain string in the ANSI code page on
-// Windows.
-inline std::filesystem::path Fs(const std::string& Path) {
-  return std::filesystem::path(std::u8string(Path.begin(), Path.end()));
 }
 
 // Puts the stand-in tool into Folder as Name: a link to it on POSIX, a copy named Name.exe on
