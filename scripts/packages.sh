@@ -36,7 +36,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build
 # installer, unzip to read the zip back, and a virtual X display for the window under Wine, with
 # the tools that click and type into it and take its picture.
 WINDOWS_PACKAGE_PACKAGES=(binutils-mingw-w64-x86-64 nsis unzip xvfb xauth x11-utils x11-apps xdotool
-  netpbm)
+  xclip netpbm)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
   "${FUZZ_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" clang-format clang-tidy)
