@@ -9,8 +9,7 @@ start_virtual_display() {
       continue
     fi
     export DISPLAY=":$number"
-    # -noreset: what a script sets on the display (its keyboard) outlives its last client.
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     VIRTUAL_DISPLAY_PID=$!
     trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true' EXIT
     for tries in $(seq 100); do
