@@ -120,8 +120,8 @@ class TLineSplitter {
 
  private:
   // Ends the line whose text is FCurrent followed by [Begin, End). False once the rest of
-  // the read is to be dropped.
-  bool EndLine(const char* Begin, const char* End);
+  // the read is to be dropped. Inlined into Feed's loop: it runs once a line.
+  [[gnu::always_inline]] bool EndLine(const char* Begin, const char* End);
   // AddLine and Deliver of a complete line gathered in a string.
   void HandOn(const std::string& Line);
 

@@ -128,6 +128,17 @@ inline void TRunnerThread::TSplitSink::AddLine(std::string_view Line) {
   Worker.FLines.Append(Line);
 }
 
+// Once a line too: inline, leaving one call (the handler's) per line.
+inline void TRunnerThread::CallOnNewLine(const std::string& Text, TOutputType Type) {
+  try {
+    FSettings.OnNewLine(FRunner, Text, Type);
+  } catch (const std::exception& Error) {
+    HandlerFailed(Error.what());
+  } catch (...) {
+    HandlerFailed("unknown exception from OnNewLine");
+  }
+}
+
 inline void TRunnerThread::TSplitSink::Deliver(const std::string& Text, TOutputType Type) {
   Worker.CallOnNewLine(Text, Type);
 }
@@ -146,16 +157,6 @@ void TRunnerThread::ReadWaiting(platform::ChildRun& Child) {
   FSplitter.Feed(Bytes.data(), Bytes.size());
   // Whoever waits for an answer in Lines looks again.
   if (FLines.Count() != LinesBefore) platform::MainThreadQueue::Instance().Wake();
-}
-
-void TRunnerThread::CallOnNewLine(const std::string& Text, TOutputType Type) {
-  try {
-    FSettings.OnNewLine(FRunner, Text, Type);
-  } catch (const std::exception& Error) {
-    HandlerFailed(Error.what());
-  } catch (...) {
-    HandlerFailed("unknown exception from OnNewLine");
-  }
 }
 
 void TRunnerThread::HandlerFailed(const char* Message) {

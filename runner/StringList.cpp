@@ -65,18 +65,20 @@ void TStringList::PointAtEnd() {
   const std::size_t Block = FSize / BlockSize;
   const std::size_t InBlock = FSize % BlockSize;
   FByteCursor = Block < FBytes.size() ? FBytes[Block].Data() + InBlock : nullptr;
-  FByteRoom = Block < FBytes.size() ? BlockSize - InBlock : 0;
+  FByteLimit = Block < FBytes.size() ? FBytes[Block].Data() + BlockSize : nullptr;
+  FSizeAtCursor = FSize - reinterpret_cast<std::uintptr_t>(FByteCursor);
 }
 
 void TStringList::AppendAfterGrowing(std::string_view S) {
   const std::size_t Index = FCount.load(std::memory_order_relaxed);
   constexpr auto MaxLines = static_cast<std::size_t>(std::numeric_limits<int>::max());
   if (Index >= MaxLines) throw std::length_error("TStringList is full");
-  if (FEndRoom == 0) {
+  FSize = StoredSize();
+  if (FEndCursor == FEndLimit) {
     const std::size_t EndBlock = Index / EndsPerBlock;
     if (EndBlock == FEnds.size()) AddBlock(FEnds);
     FEndCursor = reinterpret_cast<std::uint64_t*>(FEnds[EndBlock].Data());
-    FEndRoom = std::min(EndsPerBlock, MaxLines - Index);
+    FEndLimit = FEndCursor + std::min(EndsPerBlock, MaxLines - Index);
   }
   // Every block before the first byte, so that a failed allocation leaves the list as it was.
   while (FBytes.size() * BlockSize < FSize + S.size()) AddBlock(FBytes);
@@ -88,7 +90,6 @@ void TStringList::AppendAfterGrowing(std::string_view S) {
     S.remove_prefix(Length);
   }
   *FEndCursor++ = FSize;
-  --FEndRoom;
   FCount.store(Index + 1, std::memory_order_release);
   PointAtEnd();
 }
@@ -104,14 +105,14 @@ void TStringList::Clear() {
   {
     const std::lock_guard Lock(FMutex);
     const std::size_t Count = FCount.load(std::memory_order_relaxed);
-    KeepFirst(FBytes, (FSize + BlockSize - 1) / BlockSize);
+    KeepFirst(FBytes, (StoredSize() + BlockSize - 1) / BlockSize);
     KeepFirst(FEnds, (Count + EndsPerBlock - 1) / EndsPerBlock);
     FCount.store(0, std::memory_order_release);
   }
   FSize = 0;
   PointAtEnd();
   FEndCursor = nullptr;
-  FEndRoom = 0;
+  FEndLimit = nullptr;
   // The unused blocks go back to the system outside the lock.
 }
 

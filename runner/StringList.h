@@ -43,7 +43,7 @@ class TStringList {
   // Writer only.
   void Add(const std::string& S) { Append(S); }
   void Append(std::string_view S) {  // more than INT_MAX lines: std::length_error
-    if (S.size() < FByteRoom && FEndRoom > 0) {
+    if (S.size() < static_cast<std::size_t>(FByteLimit - FByteCursor) && FEndCursor != FEndLimit) {
       AppendInPlace(S);
     } else {
       AppendAfterGrowing(S);
@@ -68,14 +68,17 @@ class TStringList {
     __builtin_prefetch(FByteCursor + WritePrefetchDistance, 1, 0);
     CopyShort(FByteCursor, S.data(), S.size());
     FByteCursor += S.size();
-    FByteRoom -= S.size();
-    FSize += S.size();
-    *FEndCursor++ = FSize;
-    --FEndRoom;
+    *FEndCursor++ = FSizeAtCursor + reinterpret_cast<std::uintptr_t>(FByteCursor);
     FCount.store(FCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   void AppendAfterGrowing(std::string_view S);
   void AddBlock(std::vector<TPageBlock>& To);
+  // The bytes stored so far.
+  std::uint64_t StoredSize() const {
+    return FByteCursor == nullptr ? FSize
+                                  : FSizeAtCursor + reinterpret_cast<std::uintptr_t>(FByteCursor);
+  }
+  // Points the byte cursor at FSize.
   void PointAtEnd();
 
   // Taken by readers and by the writer when it changes the two vectors below (not for
@@ -86,14 +89,17 @@ class TStringList {
   std::vector<TPageBlock> FBytes;
   std::vector<TPageBlock> FEnds;
   std::atomic<std::size_t> FCount{0};  // published by the writer after the line is stored
-  // The writer's: bytes stored so far, and where the next bytes and the next end go with
-  // how much room is left there. The byte room is never used up by the quick append, so
-  // its cursor stays inside a block; the end room stops at the most lines a list holds.
+  // The writer's, kept few, since a flood of short lines updates them once a line: where
+  // the next bytes and the next end go, and where their room ends. The byte room is never
+  // used up by the quick append, so its cursor stays inside a block; the end room stops at
+  // the most lines a list holds. The bytes stored so far are FSizeAtCursor plus the byte
+  // cursor's address (modulo 2^64) while there is a cursor, FSize otherwise.
   std::uint64_t FSize = 0;
+  std::uint64_t FSizeAtCursor = 0;
   char* FByteCursor = nullptr;
-  std::size_t FByteRoom = 0;
+  char* FByteLimit = nullptr;
   std::uint64_t* FEndCursor = nullptr;
-  std::size_t FEndRoom = 0;
+  std::uint64_t* FEndLimit = nullptr;
 };
 
 }  // namespace marlovent
