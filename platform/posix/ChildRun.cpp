@@ -16,8 +16,10 @@ namespace marlovent::platform {
 namespace {
 
 constexpr std::size_t InitialBufferSize = 1024;
-// A large pipe lets a fast child write a lot before the worker has to wake.
-constexpr int OutputPipeSize = 1 << 20;
+// A large pipe lets a fast child write a lot before the worker has to wake; at most half
+// the core's cache, which then holds the pipe and the read buffer together: with a 1 MiB
+// pipe, a flood written 1 MiB at a time took the worker a quarter longer than with this.
+constexpr int OutputPipeSize = 1 << 19;
 // Without a pidfd the child's end is looked for this often.
 constexpr int FallbackPollMs = 10;
 
