@@ -1,7 +1,8 @@
 // Figures of the console command runner: throughput and memory on a flood of short lines
 // written 4 KiB, 64 KiB and 1 MiB at a time (against wc -l on the same CPUs), the worker's
-// cost while a child is silent, and the delay from a child's write to OnNewLine. Prints
-// each figure with its target.
+// cost while a child is silent, and the delay from a child's write to OnNewLine (beside
+// that of a bare read loop). Prints each figure with its target.
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include "bench/BenchRun.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
+#include "platform/FileDescriptor.h"
 #include "runner/CommandRunner.h"
 
 namespace {
@@ -217,27 +219,91 @@ void IdleCost() {
               Usage.ru_nvcsw + Usage.ru_nivcsw);
 }
 
-void Latency() {
-  TCommandRunner R;
-  std::vector<double> Delays;  // the worker's until the run has ended
-  Delays.reserve(600);
-  R.OnNewLine = [&](TCommandRunner&, const std::string& Line, TOutputType Type) {
-    if (Type != TOutputType::otEntireLine) return;
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC, &Now);
-    const long long Stamp = std::stoll(Line);
-    Delays.push_back(static_cast<double>(Now.tv_sec * 1000000000LL + Now.tv_nsec - Stamp) / 1e3);
-  };
-  R.CommandLine = marlovent::platform::JoinCommandLine({Generator, "stamps", "500", "10"});
-  RunToEnd(R);
+// Microseconds from the stamp at the start of Line (CLOCK_MONOTONIC nanoseconds) to now.
+double MicrosecondsSinceStamp(const std::string& Line) {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return static_cast<double>(Now.tv_sec * 1000000000LL + Now.tv_nsec - std::stoll(Line)) / 1e3;
+}
+
+struct TDelays {
+  double P50 = 0;
+  double P99 = 0;
+  double Max = 0;
+};
+
+TDelays Summarize(std::vector<double> Delays) {
   std::sort(Delays.begin(), Delays.end());
   const auto At = [&](double Q) {
     return Delays[static_cast<std::size_t>(Q * static_cast<double>(Delays.size() - 1))];
   };
-  std::printf("2. latency: a stamped line every 10 ms for 5 s (%zu lines)\n", Delays.size());
-  std::printf(
-      "   write to OnNewLine p50 %.0f us, p99 %.0f us, max %.0f us (target p99 < 1000 us)\n",
-      At(0.5), At(0.99), Delays.back());
+  return {At(0.5), At(0.99), Delays.back()};
+}
+
+// The stamped lines of the child's COMMAND through the runner to OnNewLine.
+TDelays RunnerDelays(const std::vector<std::string>& Command) {
+  TCommandRunner R;
+  std::vector<double> Delays;  // the worker's until the run has ended
+  Delays.reserve(600);
+  R.OnNewLine = [&](TCommandRunner&, const std::string& Line, TOutputType Type) {
+    if (Type == TOutputType::otEntireLine) Delays.push_back(MicrosecondsSinceStamp(Line));
+  };
+  R.CommandLine = marlovent::platform::JoinCommandLine(Command);
+  RunToEnd(R);
+  return Summarize(std::move(Delays));
+}
+
+// The same child read by the barest loop there is (poll, read, cut at LF): what the
+// machine itself takes from a child's write to a waiting reader.
+TDelays BareDelays(const std::vector<std::string>& Command) {
+  marlovent::platform::Pipe Output = marlovent::platform::MakePipe();
+  auto Child = marlovent::platform::ChildProcess::Spawn(Command, 0, Output.Write.Get(), 2);
+  Output.Write = {};
+  std::vector<double> Delays;
+  std::string Line;
+  char Buffer[4096];
+  while (true) {
+    pollfd Wait{Output.Read.Get(), POLLIN, 0};
+    ::poll(&Wait, 1, -1);
+    const ssize_t Count = ::read(Output.Read.Get(), Buffer, sizeof Buffer);
+    if (Count <= 0) break;
+    for (ssize_t I = 0; I < Count; ++I) {
+      if (Buffer[I] != '\n') {
+        Line += Buffer[I];
+        continue;
+      }
+      Delays.push_back(MicrosecondsSinceStamp(Line));
+      Line.clear();
+    }
+  }
+  Child.Reap();
+  return Summarize(std::move(Delays));
+}
+
+// Rounds of the runner and of the bare loop, taking turns. On a virtual machine the time
+// from a write to a waiting reader has a tail of its own: a virtual CPU that the host
+// pauses holds the reader up by 10 to 50 ms now and then, in the bare loop as much as in
+// the runner, and a few such pauses in one round are its p99. The median round shows the
+// runner; the bare loop beside it shows the machine.
+void Latency() {
+  constexpr int Rounds = 5;
+  const std::vector<std::string> Command = {Generator, "stamps", "500", "10"};
+  std::printf("2. latency: a stamped line every 10 ms for 5 s (500 lines), %d rounds\n", Rounds);
+  std::vector<double> RunnerP99;
+  std::vector<double> BareP99;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    const TDelays Runner = RunnerDelays(Command);
+    const TDelays Bare = BareDelays(Command);
+    std::printf(
+        "   write to OnNewLine p50 %.0f us, p99 %.0f us, max %.0f us; a bare read loop p50 %.0f "
+        "us, p99 %.0f us, max %.0f us\n",
+        Runner.P50, Runner.P99, Runner.Max, Bare.P50, Bare.P99, Bare.Max);
+    RunnerP99.push_back(Runner.P99);
+    BareP99.push_back(Bare.P99);
+  }
+  const double P99 = Median(RunnerP99);
+  std::printf("   median p99: runner %.0f us (target < 1000 us)%s, bare read loop %.0f us\n", P99,
+              P99 < 1000 ? "" : "  OVER THE TARGET", Median(BareP99));
 }
 
 // Runs of the 200 MB flood written WRITE bytes at a time into one runner, nothing else:
