@@ -61,37 +61,37 @@ void TStringList::AddBlock(std::vector<TPageBlock>& To) {
   To.push_back(std::move(Block));
 }
 
-void TStringList::PointAtEnd() {
-  const std::size_t Block = FSize / BlockSize;
-  const std::size_t InBlock = FSize % BlockSize;
+void TStringList::PointAtEnd(std::uint64_t Size) {
+  const std::size_t Block = Size / BlockSize;
+  const std::size_t InBlock = Size % BlockSize;
   FByteCursor = Block < FBytes.size() ? FBytes[Block].Data() + InBlock : nullptr;
   FByteLimit = Block < FBytes.size() ? FBytes[Block].Data() + BlockSize : nullptr;
-  FSizeAtCursor = FSize - reinterpret_cast<std::uintptr_t>(FByteCursor);
+  FSizeAtCursor = Size - reinterpret_cast<std::uintptr_t>(FByteCursor);
 }
 
 void TStringList::AppendAfterGrowing(std::string_view S) {
   const std::size_t Index = FCount.load(std::memory_order_relaxed);
   constexpr auto MaxLines = static_cast<std::size_t>(std::numeric_limits<int>::max());
   if (Index >= MaxLines) throw std::length_error("TStringList is full");
-  FSize = StoredSize();
   if (FEndCursor == FEndLimit) {
     const std::size_t EndBlock = Index / EndsPerBlock;
     if (EndBlock == FEnds.size()) AddBlock(FEnds);
     FEndCursor = reinterpret_cast<std::uint64_t*>(FEnds[EndBlock].Data());
     FEndLimit = FEndCursor + std::min(EndsPerBlock, MaxLines - Index);
   }
+  std::uint64_t Size = StoredSize();
   // Every block before the first byte, so that a failed allocation leaves the list as it was.
-  while (FBytes.size() * BlockSize < FSize + S.size()) AddBlock(FBytes);
+  while (FBytes.size() * BlockSize < Size + S.size()) AddBlock(FBytes);
   while (!S.empty()) {
-    const std::size_t InBlock = FSize % BlockSize;
+    const std::size_t InBlock = Size % BlockSize;
     const std::size_t Length = std::min(S.size(), BlockSize - InBlock);
-    std::memcpy(FBytes[FSize / BlockSize].Data() + InBlock, S.data(), Length);
-    FSize += Length;
+    std::memcpy(FBytes[Size / BlockSize].Data() + InBlock, S.data(), Length);
+    Size += Length;
     S.remove_prefix(Length);
   }
-  *FEndCursor++ = FSize;
+  *FEndCursor++ = Size;
   FCount.store(Index + 1, std::memory_order_release);
-  PointAtEnd();
+  PointAtEnd(Size);
 }
 
 void TStringList::Clear() {
@@ -109,8 +109,7 @@ void TStringList::Clear() {
     KeepFirst(FEnds, (Count + EndsPerBlock - 1) / EndsPerBlock);
     FCount.store(0, std::memory_order_release);
   }
-  FSize = 0;
-  PointAtEnd();
+  PointAtEnd(0);
   FEndCursor = nullptr;
   FEndLimit = nullptr;
   // The unused blocks go back to the system outside the lock.

@@ -68,18 +68,17 @@ class TStringList {
     __builtin_prefetch(FByteCursor + WritePrefetchDistance, 1, 0);
     CopyShort(FByteCursor, S.data(), S.size());
     FByteCursor += S.size();
-    *FEndCursor++ = FSizeAtCursor + reinterpret_cast<std::uintptr_t>(FByteCursor);
+    *FEndCursor++ = StoredSize();
     FCount.store(FCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   void AppendAfterGrowing(std::string_view S);
   void AddBlock(std::vector<TPageBlock>& To);
   // The bytes stored so far.
   std::uint64_t StoredSize() const {
-    return FByteCursor == nullptr ? FSize
-                                  : FSizeAtCursor + reinterpret_cast<std::uintptr_t>(FByteCursor);
+    return FSizeAtCursor + reinterpret_cast<std::uintptr_t>(FByteCursor);
   }
-  // Points the byte cursor at FSize.
-  void PointAtEnd();
+  // Points the byte cursor at the byte after the first Size (null past the blocks).
+  void PointAtEnd(std::uint64_t Size);
 
   // Taken by readers and by the writer when it changes the two vectors below (not for
   // filling blocks it already has, which readers do not look at beyond the count).
@@ -93,8 +92,7 @@ class TStringList {
   // the next bytes and the next end go, and where their room ends. The byte room is never
   // used up by the quick append, so its cursor stays inside a block; the end room stops at
   // the most lines a list holds. The bytes stored so far are FSizeAtCursor plus the byte
-  // cursor's address (modulo 2^64) while there is a cursor, FSize otherwise.
-  std::uint64_t FSize = 0;
+  // cursor's address, null or not (modulo 2^64).
   std::uint64_t FSizeAtCursor = 0;
   char* FByteCursor = nullptr;
   char* FByteLimit = nullptr;
