@@ -3,13 +3,8 @@
 # build folder and adds it to the list MARLOVENT_SKIN_FILES.
 
 function(marlovent_skin INDEX SKIN_NAME)
-  set(Pairs ${ARGN})
-  list(LENGTH Pairs Count)
-  math(EXPR Last "${Count} - 1")
-  foreach(At RANGE 0 ${Last} 2)
-    math(EXPR ValueAt "${At} + 1")
-    list(GET Pairs ${At} Key)
-    list(GET Pairs ${ValueAt} Value)
+  marlovent_split_pairs(Keys Values ${ARGN})
+  foreach(Key Value IN ZIP_LISTS Keys Values)
     set(${Key} "${Value}")
   endforeach()
   set(Output "${CMAKE_CURRENT_BINARY_DIR}/skins/SkinItem${INDEX}.qss")
