@@ -12,7 +12,9 @@
 // "ffmpeg.exe" and so on, takes its arguments from its UTF-16 command line, and also appends
 // that command line as it came to "commandlines.log". The encoder creates its
 // output file (its last argument) at the start with "partial\n" and adds "complete\n" when it ends
-// with 0. A source that cannot be read makes either tool say so and end with 1.
+// with 0. Each source line "3gp: STEP" goes into that output as "ffprobe: STEP", so that the
+// stand-in ffprobe, run on the output, answers as the source says. A source that cannot be read
+// makes either tool say so and end with 1.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -153,16 +155,23 @@ int main(int Argc, char** Argv) {
     Say(Source + ": No such file or directory\n");
     return 1;
   }
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(Script, Line);) Lines.push_back(Line);
   std::ofstream Output;
   if (Encoder) {
     Output.open(Fs(Arguments.back()), std::ios::binary | std::ios::trunc);
-    if (!(Output << "partial\n" << std::flush)) {
+    Output << "partial\n";
+    const std::string Probed = "3gp: ";
+    for (const std::string& Line : Lines)
+      if (Line.compare(0, Probed.size(), Probed) == 0)
+        Output << "ffprobe: " << Line.substr(Probed.size()) << '\n';
+    if (!(Output << std::flush)) {
       Say(Arguments.back() + ": cannot be written\n");
       return 1;
     }
   }
   const std::string Prefix = Name + ": ";
-  for (std::string Line; std::getline(Script, Line);) {
+  for (const std::string& Line : Lines) {
     if (Line.compare(0, Prefix.size(), Prefix) != 0) continue;
     const std::string Rest = Line.substr(Prefix.size());
     const std::size_t Blank = Rest.find(' ');

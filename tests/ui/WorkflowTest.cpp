@@ -51,6 +51,8 @@ class TScopedPath {
 
 class WorkflowTest : public ::testing::Test {
  protected:
+  // Only the stand-ins in the program's folder, never a real tool on PATH.
+  WorkflowTest() : NoRealTools(Root) {}
   void SetUp() override {
     Tools = Root + Native("/程序 folder/");
     Sources = Root + Native("/sources/");
@@ -128,6 +130,7 @@ class WorkflowTest : public ::testing::Test {
 
   TTempDir Temp{"workflow"};
   const std::string Root = Temp.Path();
+  const TScopedPath NoRealTools;
   std::string Tools, Sources;
   TScriptedDialogs* Dialogs = nullptr;
   std::unique_ptr<TFrmMain> Form;
