@@ -1,21 +1,20 @@
-// TBatchOutputs: the output files of one batch, so that the batch never overwrites its own
-// results and never leaves a failed run's leftovers behind.
+// TBatchOutputs: the output names of one batch, so that a batch never writes over a file it
+// must keep: a source of the queue, or a result it has made itself.
 //
-// Two sources can have the same output name ("a.rm" and "a.rmvb", or "01.rmvb" from two
-// folders). An entry whose output path an earlier entry of the batch has written for
-// another source gets the next name that no entry of the batch has written for another
-// source: "a (2).3GP", "a (3).3GP", ... A file that was there before the batch is
-// overwritten, as the encoder is told to.
-// A run that fails leaves no output file: what it wrote goes, while a file of that name
-// that it never touched (it failed before it opened its output) stays. Whether it touched
-// the file is told from the file's stamp before and after the run.
+// Two sources can have the same output name ("a.rm" and "a.rmvb", "01.rmvb" from two folders,
+// "a.rm" and "A.RM" where the file system ignores letter case), and an output name can name a
+// queued source itself (a queued "movie.3GP" whose output folder is its own folder, also when
+// reached through a link). An entry whose usual output is such a file gets the next name that is
+// none: "a (2).3GP", "a (3).3GP", ... The names are compared as files (the file that the name
+// would open: its device and inode, or on Windows its volume and file index), so links, ".."
+// and letter case count. A file that was there before the batch and is no source is replaced,
+// as the encoder is told to (the run moves it aside first; see RunOutput.h).
 // One batch owns one TBatchOutputs; interface thread only.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -23,31 +22,23 @@ namespace marlovent {
 
 class TBatchOutputs {
  public:
-  // Where the entry of Source writes in Folder.
-  std::string PathFor(const std::string& Folder, const std::string& Source) const;
+  // Where the entry of Source writes in Folder, checked against the files there now: the
+  // usual name unless that names the file of one of QueueSources (every entry's source) or an
+  // output that this batch wrote for another source.
+  std::string PathFor(const std::string& Folder, const std::string& Source,
+                      const std::vector<std::string>& QueueSources) const;
   // Records that the entry of Source wrote Path.
   void Written(const std::string& Path, const std::string& Source);
 
  private:
-  std::map<std::string, std::string> FWritten;  // output path -> the source it came from
-};
-
-// The output's stamp before a run, to tell afterwards whether the run touched it.
-class TOutputWatch {
- public:
-  explicit TOutputWatch(std::string Path);
-  // A stamp taken elsewhere (by the program, for its leftover guard).
-  TOutputWatch(std::string Path, std::optional<platform::FileStamp> Before)
-      : FPath(std::move(Path)), FBefore(Before) {}
-  const std::string& Path() const { return FPath; }
-  const std::optional<platform::FileStamp>& Before() const { return FBefore; }
-  // After a failed run: removes the file when the run created or changed it. True when
-  // it removed one.
-  bool RemoveIfTouched() const;
-
- private:
-  std::string FPath;
-  std::optional<platform::FileStamp> FBefore;
+  struct TWritten {
+    platform::FileStamp Output;
+    std::string Source;
+    std::optional<platform::FileStamp> SourceFile;
+  };
+  bool SameSource(const TWritten& Written, const std::string& Source,
+                  const std::optional<platform::FileStamp>& SourceFile) const;
+  std::vector<TWritten> FWritten;
 };
 
 }  // namespace marlovent

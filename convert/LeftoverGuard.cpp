@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <sstream>
+#include <vector>
 
 #include "platform/CommandLine.h"
 #include "platform/HelperProcess.h"
@@ -18,8 +19,8 @@ TLeftoverGuard::~TLeftoverGuard() = default;
 TLeftoverGuard::TLeftoverGuard(TLeftoverGuard&&) noexcept = default;
 TLeftoverGuard& TLeftoverGuard::operator=(TLeftoverGuard&&) noexcept = default;
 
-void TLeftoverGuard::Watching(const TOutputWatch& Watch) {
-  Send(WatchMessage(Watch));
+void TLeftoverGuard::Watching(const TRunOutput& Output) {
+  Send(WatchMessage(Output));
 }
 
 void TLeftoverGuard::Settled() {
@@ -31,35 +32,94 @@ void TLeftoverGuard::Send(const std::string& Message) {
   if (FHelper && !FHelper->Send(Message)) FHelper.reset();
 }
 
-std::string WatchMessage(const TOutputWatch& Watch) {
-  std::string Stamp = "-";
-  if (const auto& Before = Watch.Before()) {
-    Stamp = std::to_string(Before->Device) + " " + std::to_string(Before->Inode) + " " +
-            std::to_string(Before->Size) + " " + std::to_string(Before->ModifiedNs) + " " +
-            std::to_string(Before->ChangedNs);
+namespace {
+
+// A path may hold any byte but NUL, tabs and line feeds too: those, and the escape itself, are
+// written as "\\t", "\\n" and "\\\\", so that a field never holds a raw tab or line feed.
+std::string Escaped(const std::string& Text) {
+  std::string Out;
+  for (const char C : Text) {
+    if (C == '\\') {
+      Out += "\\\\";
+    } else if (C == '\t') {
+      Out += "\\t";
+    } else if (C == '\n') {
+      Out += "\\n";
+    } else {
+      Out += C;
+    }
   }
-  return "watch\t" + Stamp + "\t" + Watch.Path() + "\n";
+  return Out;
 }
 
-std::optional<TOutputWatch> ParseWatchMessage(const std::string& Line) {
-  const std::string Head = "watch\t";
-  if (Line.compare(0, Head.size(), Head) != 0) return std::nullopt;
-  const std::size_t Tab = Line.find('\t', Head.size());
-  if (Tab == std::string::npos || Tab + 1 >= Line.size()) return std::nullopt;
-  const std::string Stamp = Line.substr(Head.size(), Tab - Head.size());
-  std::string Path = Line.substr(Tab + 1);
-  if (Stamp == "-") return TOutputWatch(std::move(Path), std::nullopt);
-  platform::FileStamp Before;
-  std::istringstream Fields(Stamp);
-  if (!(Fields >> Before.Device >> Before.Inode >> Before.Size >> Before.ModifiedNs >>
-        Before.ChangedNs) ||
+std::optional<std::string> Unescaped(const std::string& Text) {
+  std::string Out;
+  for (std::size_t At = 0; At < Text.size(); ++At) {
+    if (Text[At] != '\\') {
+      Out += Text[At];
+      continue;
+    }
+    if (++At == Text.size()) return std::nullopt;
+    const char Next = Text[At];
+    if (Next != '\\' && Next != 't' && Next != 'n') return std::nullopt;
+    Out += Next == 't' ? '\t' : Next == 'n' ? '\n' : '\\';
+  }
+  return Out;
+}
+
+std::string StampField(const std::optional<platform::FileStamp>& Stamp) {
+  if (!Stamp) return "-";
+  return std::to_string(Stamp->Device) + " " + std::to_string(Stamp->Inode) + " " +
+         std::to_string(Stamp->Size) + " " + std::to_string(Stamp->ModifiedNs) + " " +
+         std::to_string(Stamp->ChangedNs);
+}
+
+// Nothing inside when the field is "-"; nothing at all when it is no stamp.
+std::optional<std::optional<platform::FileStamp>> ParseStamp(const std::string& Field) {
+  if (Field == "-") return std::optional<platform::FileStamp>();
+  platform::FileStamp Stamp;
+  std::istringstream Fields(Field);
+  if (!(Fields >> Stamp.Device >> Stamp.Inode >> Stamp.Size >> Stamp.ModifiedNs >>
+        Stamp.ChangedNs) ||
       !(Fields >> std::ws).eof())
     return std::nullopt;
-  return TOutputWatch(std::move(Path), Before);
+  return std::optional<platform::FileStamp>(Stamp);
+}
+
+std::vector<std::string> Fields(const std::string& Line) {
+  std::vector<std::string> Result;
+  std::size_t From = 0;
+  for (std::size_t Tab = Line.find('\t'); Tab != std::string::npos; Tab = Line.find('\t', From)) {
+    Result.push_back(Line.substr(From, Tab - From));
+    From = Tab + 1;
+  }
+  Result.push_back(Line.substr(From));
+  return Result;
+}
+
+}  // namespace
+
+std::string WatchMessage(const TRunOutput& Output) {
+  const std::string Aside = Output.Aside().empty() ? "-" : "+" + Escaped(Output.Aside());
+  return "watch\t" + StampField(Output.Before()) + "\t" + Aside + "\t" + Escaped(Output.Path()) +
+         "\n";
+}
+
+std::optional<TRunOutput> ParseWatchMessage(const std::string& Line) {
+  const std::vector<std::string> Field = Fields(Line);
+  if (Field.size() != 4 || Field[0] != "watch") return std::nullopt;
+  const auto Before = ParseStamp(Field[1]);
+  std::optional<std::string> Aside = std::string();
+  if (Field[2] != "-")
+    Aside = Field[2].rfind('+', 0) == 0 ? Unescaped(Field[2].substr(1)) : std::nullopt;
+  const std::optional<std::string> Path = Unescaped(Field[3]);
+  if (!Before || !Aside || !Path || Path->empty() || (Field[2] != "-" && Aside->empty()))
+    return std::nullopt;
+  return TRunOutput(*Path, *Before, *Aside);
 }
 
 bool RunLeftoverGuard(std::istream& Input, unsigned long ProgramId, int WaitMs) {
-  std::optional<TOutputWatch> Open;
+  std::optional<TRunOutput> Open;
   for (std::string Line; std::getline(Input, Line);) {
     if (Line == "settled") {
       Open.reset();
@@ -70,7 +130,7 @@ bool RunLeftoverGuard(std::istream& Input, unsigned long ProgramId, int WaitMs) 
   // The input has ended: the program has gone.
   if (!Open) return false;
   platform::WaitForChildrenOf(ProgramId, WaitMs);
-  return Open->RemoveIfTouched();
+  return Open->Undo();
 }
 
 }  // namespace marlovent

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/BatchOutputs.h"
+#include "convert/RunOutput.h"
 
 namespace marlovent {
 
@@ -40,8 +40,8 @@ class TLeftoverGuard {
   TLeftoverGuard& operator=(TLeftoverGuard&&) noexcept;
 
   bool Active() const { return FHelper != nullptr; }
-  // A run is about to write Watch's file.
-  void Watching(const TOutputWatch& Watch);
+  // A run is about to write Output's file.
+  void Watching(const TRunOutput& Output);
   // The run's output has been kept or removed by the program.
   void Settled();
 
@@ -50,15 +50,16 @@ class TLeftoverGuard {
   std::unique_ptr<platform::HelperProcess> FHelper;
 };
 
-// The messages, one per line: "watch\t<stamp>\t<path>" and "settled". A stamp is "-" for
-// no file, else its fields separated by blanks.
-std::string WatchMessage(const TOutputWatch& Watch);
-// The watch a "watch" message names; nothing for any other line.
-std::optional<TOutputWatch> ParseWatchMessage(const std::string& Line);
+// The messages, one per line: "watch\t<stamp>\t<aside>\t<path>" and "settled". A stamp is
+// "-" for no file, else its fields separated by blanks; the aside name is "-" for none, else
+// "+" and the name.
+std::string WatchMessage(const TRunOutput& Output);
+// The output a "watch" message names; nothing for any other line.
+std::optional<TRunOutput> ParseWatchMessage(const std::string& Line);
 
 // The guard program: reads the messages of program ProgramId from Input until its end. When
 // the last watch was not settled, waits (at most WaitMs) for the program's children to end
-// and removes the output when its run touched it. Returns true when it removed one.
+// and undoes the run's output (TRunOutput::Undo). Returns true when that changed anything.
 bool RunLeftoverGuard(std::istream& Input, unsigned long ProgramId, int WaitMs);
 
 }  // namespace marlovent

@@ -38,4 +38,9 @@ TLengthProbe LengthProbeFor(const std::string& AppDir, const std::string& FileNa
   return {{}, {}, NotFound(Player() + " 和 " + Prober(), PlayerLookup) + "，无法测量文件的长度"};
 }
 
+std::string FindProber(const std::string& AppDir) {
+  const platform::ProgramLookup Lookup = platform::LookUpProgram(AppDir, Prober());
+  return Lookup.Found ? Lookup.Path : std::string();
+}
+
 }  // namespace marlovent

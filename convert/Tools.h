@@ -26,4 +26,7 @@ struct TLengthProbe {
 };
 TLengthProbe LengthProbeFor(const std::string& AppDir, const std::string& FileName);
 
+// ffprobe, which tells what a media file holds; "" when it is nowhere.
+std::string FindProber(const std::string& AppDir);
+
 }  // namespace marlovent

@@ -32,6 +32,13 @@ void CreateDirectory(const std::string& Path);
 // Removes the file Path; false when it was not there or could not be removed.
 bool RemoveFile(const std::string& Path);
 
+// Gives the file From the name To, in one step, only when To names no file yet: a file at To
+// is never replaced. False when To exists or the rename fails.
+bool RenameIfFree(const std::string& From, const std::string& To);
+
+// Gives the file From the name To in one step, replacing a file at To; false when it fails.
+bool RenameOver(const std::string& From, const std::string& To);
+
 // The first executable file Name in a folder of PATH (of /usr/local/bin:/usr/bin:/bin
 // when PATH is unset; an empty entry, the working folder, is skipped); "" when none.
 std::string FindOnPath(const std::string& Name);
@@ -56,6 +63,11 @@ struct FileStamp {
   long long Size = 0;
   long long ModifiedNs = 0, ChangedNs = 0;
   bool operator==(const FileStamp&) const = default;
+  // The same file, whatever its state and whichever name reached it: a link, another spelling
+  // of the path, or another letter case where the file system ignores case.
+  bool SameFileAs(const FileStamp& Other) const {
+    return Device == Other.Device && Inode == Other.Inode;
+  }
 };
 
 // The stamp of the file at Path; empty when there is none.

@@ -124,7 +124,7 @@ void TFrmMain::FormClose(TCloseAction& Action) {
     StopRuns();
     // The batch removes a stopped run's output once the wait below this handler ends, but
     // the session's end may end the program as soon as this request returns.
-    if (FRunningOutput && EncoderRunFailure()) FRunningOutput->RemoveIfTouched();
+    if (FRunningOutput && EncoderRunFailure()) FRunningOutput->Undo();
     return;
   }
   if (!FFileList) return;
@@ -403,29 +403,44 @@ void TFrmMain::ConvertEntry(int Index) {
   const std::string Source = GetFileInfo(Index).FileName;
   lblInfo->setText(platform::ToQt("正在转换 " + Source));
   const std::string Usual = OutputPath(OutputFolder(), Source);
-  const std::string Output = FBatchOutputs.PathFor(OutputFolder(), Source);
+  // Checked against the queue and the folder just before the run: either may have changed.
+  const std::string Output = FBatchOutputs.PathFor(OutputFolder(), Source, QueueSources());
   const TEncoderTool Encoder = FindEncoder(FAppDir);
   std::optional<std::string> Failure;
   if (!Encoder.Missing.empty()) {
     Failure = Encoder.Missing;
   } else {
-    const TOutputWatch Watch(Output);
-    FLeftoverGuard.Watching(Watch);
-    FRunningOutput = Watch;
-    // However this run ends here, its output is dealt with by the program.
+    TRunOutput Run = TRunOutput::Plan(Output);
+    // The guard hears of the aside name before the earlier file moves there.
+    FLeftoverGuard.Watching(Run);
+    if (!Run.Aside().empty() && !Run.MoveAside()) FLeftoverGuard.Watching(Run);
+    FRunningOutput = Run;
+    // However this run ends here, its output is dealt with by the program: a run that does not
+    // reach its verdict (an exception) counts as failed.
     struct TSettle {
       TFrmMain& Form;
+      const TRunOutput& Run;
+      bool Done = false;
       ~TSettle() {
         Form.FRunningOutput.reset();
+        if (Done) return;
+        Run.Undo();
         Form.FLeftoverGuard.Settled();
       }
-    } Settle{*this};
+    } Settle{*this, Run};
     RunEncoder(GetFileInfo(Index), Encoder.Path, true, Output);
     Failure = EncoderRunFailure();
-    // A failed run, also one the close stopped, leaves nothing that looks like a result.
+    if (!Failure) Failure = OutputFault(Run, Source);
+    Settle.Done = true;
+    // A failed run, also one the close stopped, leaves nothing that looks like a result, and
+    // the earlier file is back in place. A good one replaces the earlier file for good, once
+    // the guard no longer would put it back.
     if (Failure) {
-      Watch.RemoveIfTouched();
+      Run.Undo();
+      FLeftoverGuard.Settled();
     } else {
+      FLeftoverGuard.Settled();
+      Run.Keep();
       FBatchOutputs.Written(Output, Source);
     }
   }
@@ -436,6 +451,48 @@ void TFrmMain::ConvertEntry(int Index) {
   Entry.FailReason = Failure.value_or("");
   Entry.WrittenTo = !Failure && Output != Usual ? Output : std::string();
   lvwFiles->Refresh();
+}
+
+std::vector<std::string> TFrmMain::QueueSources() const {
+  std::vector<std::string> Sources;
+  if (!FFileList) return Sources;
+  Sources.reserve(FFileList->size());
+  for (const auto& Entry : *FFileList) Sources.push_back(Entry->FileName);
+  return Sources;
+}
+
+std::optional<std::string> TFrmMain::OutputFault(const TRunOutput& Output,
+                                                 const std::string& Source) {
+  if (auto Fault = OutputFileFault(Output.Path(), Output.Written())) return Fault;
+  const std::string Prober = FindProber(FAppDir);
+  if (Prober.empty()) return std::nullopt;
+  // A check that cannot finish leaves the checks above to decide.
+  const std::optional<TStreamsAnswer> Made = ProbeStreams(Prober, Output.Path());
+  if (!Made) return std::nullopt;
+  std::optional<bool> SourceHasVideo;
+  if (Made->Streams && !Made->Streams->Video) {
+    const std::optional<TStreamsAnswer> Original = ProbeStreams(Prober, Source);
+    if (Original && Original->Streams) SourceHasVideo = Original->Streams->Video;
+  }
+  return OutputStreamsFault(Made->Streams, Made->Reason, SourceHasVideo);
+}
+
+std::optional<TFrmMain::TStreamsAnswer> TFrmMain::ProbeStreams(const std::string& Prober,
+                                                               const std::string& File) {
+  // No probe runs during a batch (adding is off), so the probe's runner is free.
+  CommandRunner2->CommandLine = StreamsCommandLine(Prober, File);
+  CommandRunner2->Execute();
+  const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
+  const bool Ended = FApp.WaitUntil([this] { return !CommandRunner2->IsRunning(); }, Deadline);
+  CommandRunner2->Stop();
+  if (!Ended || FCloseRequested || !CommandRunner2->RunError().empty() ||
+      CommandRunner2->ExitSignal())
+    return std::nullopt;
+  const std::vector<std::string> Lines = CommandRunner2->Lines.Snapshot();
+  TStreamsAnswer Answer{ParseStreams(Lines, CommandRunner2->ExitCode()), {}};
+  for (auto Line = Lines.rbegin(); Line != Lines.rend() && Answer.Reason.empty(); ++Line)
+    if (Line->find_first_not_of(" \t\r") != std::string::npos) Answer.Reason = *Line;
+  return Answer;
 }
 
 std::optional<std::string> TFrmMain::EncoderRunFailure() const {

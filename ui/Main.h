@@ -35,7 +35,9 @@
 #include "convert/EncoderCommand.h"
 #include "convert/FileInfo.h"
 #include "convert/LeftoverGuard.h"
+#include "convert/OutputCheck.h"
 #include "convert/Progress.h"
+#include "convert/RunOutput.h"
 #include "qt/Skin.h"
 #include "runner/CommandRunner.h"
 
@@ -194,6 +196,17 @@ class TFrmMain final : public QWidget {
   void ConvertEntry(int Index);
   // Why the encoder's last run failed; nothing when it succeeded.
   std::optional<std::string> EncoderRunFailure() const;
+  // Why the output of a run that exited with 0 is no result; nothing when it is one.
+  std::optional<std::string> OutputFault(const TRunOutput& Output, const std::string& Source);
+  // What ffprobe tells of File's streams; nothing when it did not finish (the window closes,
+  // it hangs, it cannot start). Reason: ffprobe's last words.
+  struct TStreamsAnswer {
+    std::optional<TStreams> Streams;
+    std::string Reason;
+  };
+  std::optional<TStreamsAnswer> ProbeStreams(const std::string& Prober, const std::string& File);
+  // Every entry's source, for the batch's output names.
+  std::vector<std::string> QueueSources() const;
   // Runs the encoder on Source into Output and waits for the run's end.
   void RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
                   const std::string& Output);
@@ -212,8 +225,8 @@ class TFrmMain final : public QWidget {
   bool FCloseConfirmed = false;   // the close needs no question: the program was told to end
   TBatchOutputs FBatchOutputs;    // the outputs of the batch that runs or ran last
   TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
-  std::optional<TOutputWatch> FRunningOutput;  // the output the encoder writes now
-  bool FAdding = false;                        // the add loop runs
+  std::optional<TRunOutput> FRunningOutput;  // the output the encoder writes now
+  bool FAdding = false;                      // the add loop runs
   std::deque<std::string> FPendingAdds;
   TProgressReader FProgress;        // the encoder's worker's while it runs
   std::int32_t FLastPosition = -1;  // likewise: the position it last set

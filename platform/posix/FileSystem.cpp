@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,20 @@ void CreateDirectory(const std::string& Path) {
 
 bool RemoveFile(const std::string& Path) {
   return ::unlink(Path.c_str()) == 0;
+}
+
+bool RenameIfFree(const std::string& From, const std::string& To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // A file system without the flag (some network and FUSE ones): test, then rename, which
+  // leaves only a moment for another program to make a file of that name.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat Info {};
+  if (::lstat(To.c_str(), &Info) == 0 || errno != ENOENT) return false;
+  return ::rename(From.c_str(), To.c_str()) == 0;
+}
+
+bool RenameOver(const std::string& From, const std::string& To) {
+  return ::rename(From.c_str(), To.c_str()) == 0;
 }
 
 ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {

@@ -65,6 +65,15 @@ bool RemoveFile(const std::string& Path) {
   return ::DeleteFileW(Utf16(Path).c_str()) != 0;
 }
 
+bool RenameIfFree(const std::string& From, const std::string& To) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when To exists.
+  return ::MoveFileExW(Utf16(From).c_str(), Utf16(To).c_str(), 0) != 0;
+}
+
+bool RenameOver(const std::string& From, const std::string& To) {
+  return ::MoveFileExW(Utf16(From).c_str(), Utf16(To).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
   ProgramLookup Lookup{Dir + Name, true, Dir, SearchedPath()};
   if (IsProgramFile(Lookup.Path)) return Lookup;

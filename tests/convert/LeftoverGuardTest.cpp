@@ -16,23 +16,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The output as a run that could not move the earlier file aside sees it: stamped only.
+TRunOutput Stamped(const std::string& Path) {
+  return TRunOutput(Path, platform::StampOf(Path), "");
+}
+
 TEST(LeftoverGuardTest, AWatchMessageReadsBackAsTheSameWatch) {
   TTempDir Folder{"guard-messages"};
   const std::string Existing = Folder.Path() + "/有 a blank.3GP";
   std::ofstream(Fs(Existing)) << "older";
-  // A tab separates the fields, yet a path may hold one (POSIX allows it).
-  for (const std::string& Path : {Existing, Folder.Path() + "/no\tne.3GP"}) {
-    const TOutputWatch Watch(Path);
-    std::string Message = WatchMessage(Watch);
-    ASSERT_EQ(Message.back(), '\n');
-    Message.pop_back();
-    const std::optional<TOutputWatch> Read = ParseWatchMessage(Message);
-    ASSERT_TRUE(Read) << Message;
-    EXPECT_EQ(Read->Path(), Path);
-    EXPECT_EQ(Read->Before(), Watch.Before());
+  // A tab separates the fields and a line feed ends the message, yet a path may hold either
+  // (POSIX allows it), and a backslash besides.
+  for (const std::string& Path :
+       {Existing, Folder.Path() + "/no\tne.3GP", Folder.Path() + "/line\nfeed\\t.3GP"}) {
+    for (const TRunOutput& Watch :
+         {Stamped(Path), TRunOutput(Path, std::nullopt, Path + AsideSuffix)}) {
+      std::string Message = WatchMessage(Watch);
+      ASSERT_EQ(Message.back(), '\n');
+      Message.pop_back();
+      ASSERT_EQ(Message.find('\n'), std::string::npos);
+      const std::optional<TRunOutput> Read = ParseWatchMessage(Message);
+      ASSERT_TRUE(Read) << Message;
+      EXPECT_EQ(Read->Path(), Path);
+      EXPECT_EQ(Read->Before(), Watch.Before());
+      EXPECT_EQ(Read->Aside(), Watch.Aside());
+    }
   }
-  for (const char* Line : {"settled", "watch", "watch\t-", "watch\t1 2\t/x",
-                           "watch\t1 2 3 4 5 6\t/x", "watch\tx 2 3 4 5\t/x"})
+  for (const char* Line :
+       {"settled", "watch", "watch\t-", "watch\t-\t-", "watch\t1 2\t-\t/x",
+        "watch\t1 2 3 4 5 6\t-\t/x", "watch\tx 2 3 4 5\t-\t/x", "watch\t-\t/x.bak\t/x",
+        "watch\t-\t+\t/x", "watch\t-\t-\t/x\\q", "watch\t-\t-\t/x\ty"})
     EXPECT_FALSE(ParseWatchMessage(Line)) << Line;
 }
 
@@ -53,7 +66,7 @@ TEST_P(LeftoverGuardEndTest, RemovesOnlyWhatAnUnsettledRunWrote) {
   TTempDir Folder{"guard-end"};
   const std::string Output = Folder.Path() + "/clip.3GP";
   if (Case.Existed) std::ofstream(Fs(Output)) << "older";
-  std::string Messages = WatchMessage(TOutputWatch(Output));
+  std::string Messages = WatchMessage(Stamped(Output));
   if (Case.Touched) std::ofstream(Fs(Output)) << "partial and longer";
   if (Case.Settled) Messages += "settled\n";
   std::istringstream Input(Messages);
@@ -74,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LeftoverGuardTest, OnlyTheLastWatchCounts) {
   TTempDir Folder{"guard-last"};
   const std::string First = Folder.Path() + "/first.3GP", Second = Folder.Path() + "/second.3GP";
-  std::string Messages = WatchMessage(TOutputWatch(First));
+  std::string Messages = WatchMessage(Stamped(First));
   std::ofstream(Fs(First)) << "complete";
-  Messages += "settled\n" + WatchMessage(TOutputWatch(Second));
+  Messages += "settled\n" + WatchMessage(Stamped(Second));
   std::ofstream(Fs(Second)) << "partial";
   std::istringstream Input(Messages);
 

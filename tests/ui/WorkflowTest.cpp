@@ -477,7 +477,9 @@ TEST_F(WorkflowTest, AnEncoderThatCannotStartFailsEveryEntryWithItsReason) {
   }
 }
 
-TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
+// A failed run leaves nothing that looks like a result, and an earlier file of the same name (the
+// result of yesterday's conversion) is back in place; a run that succeeds replaces it.
+TEST_F(WorkflowTest, AFailedRunLeavesNoOutputAndPutsTheEarlierFileBack) {
   struct {
     const char* Name;
     const char* Script;  // what the stand-in encoder does after it wrote "partial"
@@ -486,7 +488,9 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
   } const Cases[] = {
       {"exits.rm", "ffmpeg: say Error closing file: No space left on device\nffmpeg: exit 1\n",
        nullptr, nullptr},
-      {"killed.rm", "ffmpeg: die 9\n", "older result\n", nullptr},
+      {"full.rm", "ffmpeg: say Error writing trailer: No space left on device\nffmpeg: exit 1\n",
+       "older result\n", "older result\n"},
+      {"killed.rm", "ffmpeg: die 9\n", "older result\n", "older result\n"},
       {"fine.rm", "", "older result\n", "partial\ncomplete\n"},
   };
   const std::string Out = Root + Native("/out/");
@@ -502,12 +506,12 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
   ChooseOutput(Out);
   Form->btnConvert->click();
 
-  EXPECT_EQ(Column(1), (Strings{"失败", "失败", "完成", "失败"}));
+  EXPECT_EQ(Column(1), (Strings{"失败", "失败", "失败", "完成", "失败"}));
   EXPECT_EQ(Tip(0), "Error closing file: No space left on device");
 #ifdef _WIN32
-  EXPECT_EQ(Tip(1), "编码器退出代码 137");  // no signals: the stand-in ends itself with 128 + 9
+  EXPECT_EQ(Tip(2), "编码器退出代码 137");  // no signals: the stand-in ends itself with 128 + 9
 #else
-  EXPECT_EQ(Tip(1), "编码器被信号 9 终止");
+  EXPECT_EQ(Tip(2), "编码器被信号 9 终止");
 #endif
   for (const auto& Case : Cases) {
     const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
@@ -517,6 +521,9 @@ TEST_F(WorkflowTest, AFailedRunLeavesNoOutputButAFileItNeverTouchedStays) {
     }
   }
   EXPECT_EQ(Contents(Out + "unreadable.3GP"), "older result\n");
+  // Nothing is left aside.
+  for (const auto& File : fs::directory_iterator(Fs(Out)))
+    EXPECT_EQ(File.path().extension(), ".3GP") << File.path();
 }
 
 TEST_F(WorkflowTest, ABatchNeverOverwritesItsOwnResults) {
