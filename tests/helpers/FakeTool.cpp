@@ -7,6 +7,8 @@
 //   hang        wait until killed
 //   exit CODE   end with CODE at once
 //   die SIGNAL  kill itself with SIGNAL
+//   vanish      (encoder) remove its output file and write no more to it
+//   empty       (encoder) leave its output file empty
 // Every start appends its arguments to "calls.log" in its own folder: one line per start,
 // the arguments separated by \x1f; and "NAME PID" to "pids.log" there. On Windows it is
 // "ffmpeg.exe" and so on, takes its arguments from its UTF-16 command line, and also appends
@@ -129,6 +131,11 @@ std::string SourceOf(const std::vector<std::string>& Arguments, const std::strin
   return {};
 }
 
+// The encoder's output, and whether a step has taken it out of the encoder's hands.
+std::ofstream Output;
+std::string OutputPath;
+bool OutputDone = false;
+
 void Step(const std::string& Command, const std::string& Argument) {
   if (Command == "say") Say(Unescaped(Argument) + "\n");
   if (Command == "put") Say(Unescaped(Argument));
@@ -137,6 +144,13 @@ void Step(const std::string& Command, const std::string& Argument) {
   if (Command == "hang") Hang();
   if (Command == "exit") std::_Exit(std::atoi(Argument.c_str()));
   if (Command == "die") Die(std::atoi(Argument.c_str()));
+  if ((Command == "vanish" || Command == "empty") && !OutputPath.empty()) {
+    Output.close();
+    OutputDone = true;
+    std::error_code Ignored;
+    if (Command == "vanish") std::filesystem::remove(Fs(OutputPath), Ignored);
+    if (Command == "empty") std::ofstream(Fs(OutputPath), std::ios::binary | std::ios::trunc);
+  }
 }
 
 }  // namespace
@@ -157,9 +171,9 @@ int main(int Argc, char** Argv) {
   }
   std::vector<std::string> Lines;
   for (std::string Line; std::getline(Script, Line);) Lines.push_back(Line);
-  std::ofstream Output;
   if (Encoder) {
-    Output.open(Fs(Arguments.back()), std::ios::binary | std::ios::trunc);
+    OutputPath = Arguments.back();
+    Output.open(Fs(OutputPath), std::ios::binary | std::ios::trunc);
     Output << "partial\n";
     const std::string Probed = "3gp: ";
     for (const std::string& Line : Lines)
@@ -178,6 +192,6 @@ int main(int Argc, char** Argv) {
     Step(Rest.substr(0, Blank),
          Blank == std::string::npos ? std::string() : Rest.substr(Blank + 1));
   }
-  if (Encoder) Output << "complete\n";
+  if (Encoder && !OutputDone) Output << "complete\n";
   return 0;
 }

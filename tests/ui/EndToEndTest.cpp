@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "WindowTestSupport.h"
@@ -119,6 +121,47 @@ TEST_F(EndToEndTest, TwoRealMediaFilesBecomeMobile3GPFiles) {
     EXPECT_NEAR(std::stod(Probe(Result, "", "format=duration")),
                 std::stod(Probe(Source.Path, "", "format=duration")), 0.5);
   }
+}
+
+// A source whose header is sound and whose data is not: the real encoder exits with 0 after
+// encoding no video frame. That is no result: the entry fails with the reason, and no file stays.
+TEST_F(EndToEndTest, AnOutputWithoutVideoFromAVideoSourceIsAFailure) {
+  ASSERT_FALSE(Shell("command -v ffmpeg mplayer ffprobe").empty()) << "the tools are missing";
+  const std::string Sound = Root + "/sound.rm", Broken = Root + "/broken.rm";
+  const std::string Make =
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=4:size=352x288:rate=25 -f lavfi -i "
+      "sine=duration=4:sample_rate=44100 -c:v rv20 -b:v 300k -c:a ac3 -b:a 64k -f rm " +
+      ShellQuoted(Sound) + " 2>&1";
+  ASSERT_EQ(Shell(Make), "") << Make;
+  // The header and a little data, then noise that stays the same from run to run.
+  {
+    std::ifstream In(Sound, std::ios::binary);
+    std::string Head(2000, '\0');
+    ASSERT_TRUE(In.read(Head.data(), static_cast<std::streamsize>(Head.size())));
+    std::ofstream Made(Broken, std::ios::binary);
+    Made << Head;
+    std::mt19937 Noise(20261212);
+    for (int Byte = 0; Byte < 1000000; ++Byte) Made.put(static_cast<char>(Noise() & 0xff));
+  }
+
+  TScriptedDialogs& Dialogs = FreshDialogs();
+  const auto Form = StartWindow();
+  Form->FAppDir = Root + "/empty program folder/";
+  for (const std::string& Path : {Broken, Sound}) {
+    Dialogs.Files.push_back({Path});
+    Form->btnAdd->click();
+  }
+  const std::string Out = Root + "/out/";
+  Dialogs.Folders.push_back({Out});
+  Form->Button8->click();
+  Form->btnConvert->click();
+
+  EXPECT_EQ(Form->GetFileInfo(0).Status, "失败");
+  EXPECT_EQ(Form->GetFileInfo(0).FailReason,
+            "编码器报告成功，但输出文件中没有视频（源文件有视频）");
+  EXPECT_FALSE(fs::exists(Out + "broken.3GP"));
+  EXPECT_EQ(Form->GetFileInfo(1).Status, "完成") << Form->GetFileInfo(1).FailReason;
+  EXPECT_TRUE(fs::exists(Out + "sound.3GP"));
 }
 
 }  // namespace

@@ -557,6 +557,112 @@ TEST_F(WorkflowTest, ABatchNeverOverwritesItsOwnResults) {
   EXPECT_EQ(Calls("ffmpeg")[5].back(), Out + "a (2).3GP");
 }
 
+// A source may stand in the queue under any name, a .3GP too: no output is ever written over
+// it, however the output folder names its folder.
+TEST_F(WorkflowTest, AQueuedSourceIsNeverWrittenOver) {
+  const std::string Same = Root + Native("/same/");
+  fs::create_directories(Fs(Same));
+  const std::string Movie = Same + "movie.3GP";
+  std::ofstream(Movie) << "the source itself\n";
+  const std::string Rm = Source("movie.rm", "");
+  Add(Rm);
+  Add(Movie);
+  ChooseOutput(Same);
+  Form->btnConvert->click();
+
+  EXPECT_EQ(Column(1), (Strings{"完成", "完成"}));
+  EXPECT_EQ(Contents(Movie), "the source itself\n");
+  EXPECT_EQ(Calls("ffmpeg")[0].back(), Same + "movie (2).3GP");
+  EXPECT_EQ(Calls("ffmpeg")[1].back(), Same + "movie (3).3GP");
+  EXPECT_EQ(Tip(0), "输出文件：" + Same + "movie (2).3GP");
+  EXPECT_EQ(Tip(1), "输出文件：" + Same + "movie (3).3GP");
+
+#ifndef _WIN32
+  // The source's own folder through a link is its folder all the same.
+  Form->btnClearClick();
+  fs::create_directory_symlink(Fs(Same), Fs(Root + "/link"));
+  Add(Movie);
+  ChooseOutput(Root + "/link");
+  Form->btnConvert->click();
+  EXPECT_EQ(Cell(0, 1), "完成");
+  EXPECT_EQ(Contents(Movie), "the source itself\n");
+  EXPECT_EQ(Calls("ffmpeg")[2].back(), Root + "/link/movie (2).3GP");
+#endif
+}
+
+// Where the file system ignores letter case, "A.3GP" is "a.3GP": the later entry takes its own
+// name, and its failure removes only what it wrote. Windows (and Wine) ignore case; on Linux a
+// link "A.3GP" to "a.3GP" stands in for such a file system.
+TEST_F(WorkflowTest, LetterCaseTwinsKeepTheirOwnResults) {
+  const std::string Out = Root + Native("/out/");
+  fs::create_directories(Fs(Out));
+#ifndef _WIN32
+  fs::create_symlink("a.3GP", Fs(Out + "A.3GP"));
+  fs::create_symlink("a (2).3GP", Fs(Out + "A (2).3GP"));
+#endif
+  for (const char* Folder : {"/src1/", "/src3/", "/src2/"})
+    fs::create_directories(Fs(Root + Native(Folder)));
+  const std::string First = Root + Native("/src1/a.rm"), Second = Root + Native("/src3/a.rm");
+  const std::string Upper = Root + Native("/src2/A.RM");
+  std::ofstream(First) << "";
+  std::ofstream(Second) << "";
+  std::ofstream(Upper) << "ffmpeg: exit 1\n";
+  for (const auto& Path : {First, Second, Upper}) Add(Path);
+  ChooseOutput(Out);
+  Form->btnConvert->click();
+
+  EXPECT_EQ(Column(1), (Strings{"完成", "完成", "失败"}));
+  const auto Encoded = Calls("ffmpeg");
+  ASSERT_EQ(Encoded.size(), 3u);
+  EXPECT_EQ(Encoded[2].back(), Out + "A (3).3GP");
+  EXPECT_EQ(Contents(Out + "a.3GP"), "partial\ncomplete\n");
+  EXPECT_EQ(Contents(Out + "a (2).3GP"), "partial\ncomplete\n");
+  EXPECT_FALSE(fs::exists(Fs(Out + "A (3).3GP")));
+}
+
+// After an exit with 0 the entry is done only with a real output: at its path, not empty, and,
+// where ffprobe is found, with something playable in it, and video when the source has video.
+TEST_F(WorkflowTest, AnExitWithZeroIsDoneOnlyWithARealOutput) {
+  const std::string VideoSource = "ffprobe: say codec_type=video\nffprobe: say duration=20\n";
+  const std::string AudioSource = "ffprobe: say codec_type=audio\nffprobe: say duration=20\n";
+  struct {
+    const char* Name;
+    std::string Script;
+    bool Prober;  // ffprobe is in the program's folder
+    const char* Status;
+    std::string Reason;  // what the tooltip starts with
+  } const Cases[] = {
+      {"vanished.rm", "ffmpeg: vanish\n", false, "失败", "编码器报告成功，但没有写出输出文件 "},
+      {"empty.rm", "ffmpeg: empty\n", false, "失败", "编码器报告成功，但输出文件是空的"},
+      {"unchecked.rm", "", false, "完成", ""},
+      {"novideo.rm", VideoSource + "3gp: say codec_type=audio\n3gp: say duration=0.035\n", true,
+       "失败", "编码器报告成功，但输出文件中没有视频（源文件有视频）"},
+      {"audioonly.rm", AudioSource + "3gp: say codec_type=audio\n3gp: say duration=20.02\n", true,
+       "完成", ""},
+      {"nothing.rm", VideoSource + "3gp: say codec_type=video\n3gp: say duration=N/A\n", true,
+       "失败", "编码器报告成功，但输出文件中没有任何可播放的内容"},
+      {"unreadable.rm", "3gp: say moov atom not found\n3gp: exit 1\n", true, "失败",
+       "编码器报告成功，但输出文件无法读取：moov atom not found"},
+      {"good.rm", VideoSource + "3gp: say codec_type=video\n3gp: say duration=20.1\n", true, "完成",
+       ""},
+  };
+  const std::string Out = Root + Native("/out/");
+  ChooseOutput(Out);
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fs::remove(Fs(Tool("ffprobe")));
+    if (Case.Prober) PlaceTool(Tools, "ffprobe");
+    Form->btnClearClick();
+    Add(Source(Case.Name, Case.Script));
+    Form->btnConvert->click();
+    EXPECT_EQ(Cell(0, 1), Case.Status);
+    EXPECT_EQ(Tip(0).substr(0, Case.Reason.size()), Case.Reason);
+    const std::string Output = Out + fs::path(Case.Name).stem().string() + ".3GP";
+    // A failed output is dealt with as a failed run's: it goes.
+    EXPECT_EQ(fs::exists(Fs(Output)), std::string(Case.Status) == "完成");
+  }
+}
+
 TEST_F(WorkflowTest, AnExceptionInsideTheBatchUnlocksTheWindow) {
   Add(Source("a.rm", "ffmpeg: sleep 300\n"));
   Add(Source("b.rm", ""));
