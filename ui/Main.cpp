@@ -80,7 +80,7 @@ TFrmMain::~TFrmMain() {
 
 void TFrmMain::Connect(QPushButton* Button, void (TFrmMain::*Handler)()) {
   QObject::connect(Button, &QPushButton::clicked, this,
-                   [this, Handler] { FApp.Guard([this, Handler] { (this->*Handler)(); }); });
+                   [this, Handler] { Guard([this, Handler] { (this->*Handler)(); }); });
 }
 
 void TFrmMain::FormCreate() {
@@ -117,14 +117,8 @@ void TFrmMain::FormClose(TCloseAction& Action) {
     // The add or the batch still holds the queue: stop its child, and close once it has
     // let go (Release).
     Action = TCloseAction::caNone;
-    if (FConverting && !FCloseRequested && !FCloseConfirmed &&
-        !FApp.Dialogs().AskYesNo(this, "正在转换，确定要退出吗？"))
-      return;
-    FCloseRequested = true;
-    StopRuns();
-    // The batch removes a stopped run's output once the wait below this handler ends, but
-    // the session's end may end the program as soon as this request returns.
-    if (FRunningOutput && EncoderRunFailure()) FRunningOutput->Undo();
+    if (FConverting && !FCloseRequested && !FCloseConfirmed && !AskToEndBatch()) return;
+    StopWork();
     return;
   }
   if (!FFileList) return;
@@ -132,22 +126,84 @@ void TFrmMain::FormClose(TCloseAction& Action) {
   FFileList.reset();
 }
 
+bool TFrmMain::AskToEndBatch() {
+  FAsking = true;
+  const bool Yes = Dialogs().AskYesNo(this, "正在转换，确定要退出吗？");
+  FAsking = false;
+  // An end request that came while the question was open answers it.
+  if (Yes || FCloseConfirmed) return true;
+  // "No": the window stays as it was, whatever the system did with it meanwhile.
+  if (!isVisible()) show();
+  return false;
+}
+
+void TFrmMain::StopWork() {
+  FCloseRequested = true;
+  StopRuns();
+  // The batch deals with a stopped run's output once the wait below this handler ends, but
+  // the session's end may end the program as soon as this request returns.
+  if (FRunningOutput && EncoderRunFailure()) FRunningOutput->Undo();
+}
+
 void TFrmMain::EndOnRequest() {
   FCloseConfirmed = true;
+  if (IsBusy()) StopWork();
   // A modal dialog holds a loop of its own; it closes as if cancelled, and the handler
-  // that opened it sees the close coming.
+  // that opened it sees the close coming and opens no other.
   for (int Open = 0; Open < 16; ++Open) {
     auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!Dialog) break;
     Dialog->reject();
   }
-  close();
+  // Closed from the event loop: a close asked for inside a running close (the question's)
+  // would be lost. A busy handler closes the window itself once it lets go (Release).
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The dialogs once the program has been told to end: none opens, each answers as cancelled.
+class TNoDialogs final : public platform::TDialogs {
+ public:
+  std::optional<std::string> OpenFile(QWidget*, const std::string&) override { return {}; }
+  std::optional<std::string> BrowseForFolder(QWidget*, const std::string&,
+                                             const std::string&) override {
+    return {};
+  }
+  void ShowMessage(QWidget*, const std::string&) override {}
+  void ShowError(QWidget*, const std::string&) override {}
+  void ShowErrorDialog(QWidget*, const std::string&) override {}
+  bool AskYesNo(QWidget*, const std::string&) override { return false; }
+};
+
+}  // namespace
+
+platform::TDialogs& TFrmMain::Dialogs() {
+  static TNoDialogs None;
+  return FCloseConfirmed ? None : FApp.Dialogs();
+}
+
+void TFrmMain::Guard(const std::function<void()>& Handler) noexcept {
+  try {
+    Handler();
+  } catch (const std::exception& Error) {
+    // Told to end, the program shows nothing more: no one would answer a box.
+    if (!FCloseConfirmed) FApp.HandleException(Error);
+  } catch (...) {
+    if (!FCloseConfirmed) FApp.HandleException(std::runtime_error("Unknown error"));
+  }
 }
 
 void TFrmMain::closeEvent(QCloseEvent* Event) {
+  // A close request while the question is open is the question's: it is answered there.
+  if (FAsking) {
+    Event->ignore();
+    return;
+  }
   TCloseAction Action = TCloseAction::caHide;
   bool Handled = false;
-  FApp.Guard([&] {
+  Guard([&] {
     FormClose(Action);
     Handled = true;
   });
@@ -159,7 +215,7 @@ void TFrmMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TFrmMain::Button8Click() {
-  const std::string Folder = ChooseFolder(FApp.Dialogs(), this, "请选择文件", "");
+  const std::string Folder = ChooseFolder(Dialogs(), this, "请选择文件", "");
   if (!Folder.empty()) edtSaveDir->setText(platform::PathToQt(Folder));
 }
 
@@ -197,7 +253,7 @@ void TFrmMain::AddFilesSoon(std::vector<std::string> FileNames) {
   QMetaObject::invokeMethod(
       this,
       [this, FileNames = std::move(FileNames)] {
-        if (!FConverting && !FCloseRequested) FApp.Guard([&] { AddFiles(FileNames); });
+        if (!FConverting && !FCloseRequested) Guard([&] { AddFiles(FileNames); });
       },
       Qt::QueuedConnection);
 }
@@ -218,7 +274,7 @@ std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std:
 }
 
 void TFrmMain::btnAddClick() {
-  const std::optional<std::string> Chosen = FApp.Dialogs().OpenFile(this, OpenFilter);
+  const std::optional<std::string> Chosen = Dialogs().OpenFile(this, OpenFilter);
   if (!Chosen || Chosen->empty() || FCloseConfirmed || !FFileList) return;
   AddFiles({*Chosen});
 }
@@ -234,7 +290,7 @@ void TFrmMain::AddFiles(const std::vector<std::string>& FileNames) {
     const std::string FileName = FPendingAdds.front();
     FPendingAdds.pop_front();
     // A file that cannot be added is reported, and the next one is measured all the same.
-    FApp.Guard([&] { AddFile(FileName); });
+    Guard([&] { AddFile(FileName); });
   }
   FPendingAdds.clear();
   btnAdd->setEnabled(true);
@@ -374,12 +430,11 @@ void TFrmMain::RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderP
 void TFrmMain::btnConvertClick() {
   const std::string Folder = OutputFolder();
   if (Folder.empty()) {
-    FApp.Dialogs().ShowMessage(this, "请选择保存的文件夹");
+    Dialogs().ShowMessage(this, "请选择保存的文件夹");
     return;
   }
-  CreateDirChain(Folder, [this](const std::string& Message) {
-    FApp.Dialogs().ShowErrorDialog(this, Message);
-  });
+  CreateDirChain(Folder,
+                 [this](const std::string& Message) { Dialogs().ShowErrorDialog(this, Message); });
   SetBatchControlsEnabled(false);
   ++FBusy;
   FConverting = true;

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,6 +212,16 @@ class TFrmMain final : public QWidget {
   void RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
                   const std::string& Output);
   void SetBatchControlsEnabled(bool Enabled);
+  // The close question; true to close. An end request while it is open answers it.
+  bool AskToEndBatch();
+  // Stops the running child for a close and deals with its output; the busy handler then
+  // lets go of the queue and the window closes.
+  void StopWork();
+  // The application's dialogs, or none once the program has been told to end.
+  platform::TDialogs& Dialogs();
+  // Runs a handler under the default exception handler, which stays silent once the program
+  // has been told to end.
+  void Guard(const std::function<void()>& Handler) noexcept;
   TEncoderSettings CurrentSettings() const;
   std::string OutputFolder() const;
   // Ends a hold on the queue; the last one closes the window when a close waits for it.
@@ -223,6 +234,7 @@ class TFrmMain final : public QWidget {
   bool FConverting = false;       // a batch runs
   bool FCloseRequested = false;   // a close waits for the busy handlers to let go
   bool FCloseConfirmed = false;   // the close needs no question: the program was told to end
+  bool FAsking = false;           // the close question is open
   TBatchOutputs FBatchOutputs;    // the outputs of the batch that runs or ran last
   TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
   std::optional<TRunOutput> FRunningOutput;  // the output the encoder writes now

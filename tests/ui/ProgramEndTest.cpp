@@ -43,6 +43,36 @@ int LoggedPid(const std::string& Tools, const std::string& Name) {
   return -1;
 }
 
+// Starts the program as a desktop starts it: whatever this test inherited (a background job
+// has SIGINT ignored), the signals are at their defaults. Returns its pid, or -1.
+pid_t StartProgram(std::vector<std::string> Arguments) {
+  std::vector<char*> Argv;
+  Argv.reserve(Arguments.size() + 1);
+  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
+  Argv.push_back(nullptr);
+  pid_t Program = -1;
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  sigset_t Defaults;
+  sigemptyset(&Defaults);
+  for (const int Caught : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&Defaults, Caught);
+  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
+  const int Error = ::posix_spawn(&Program, Argv[0], nullptr, &Attributes, Argv.data(), environ);
+  posix_spawnattr_destroy(&Attributes);
+  return Error == 0 ? Program : -1;
+}
+
+// Waits up to Limit for the program to end; kills it when it does not. True when it ended.
+bool EndedWithin(pid_t Program, std::chrono::milliseconds Limit, int& Status) {
+  const bool Ended = Within(Limit, [&] { return ::waitpid(Program, &Status, WNOHANG) == Program; });
+  if (!Ended) {
+    ::kill(Program, SIGKILL);
+    ::waitpid(Program, &Status, 0);
+  }
+  return Ended;
+}
+
 // The signal, and the tool that runs when it comes: the player measuring the source, or
 // the encoder converting it.
 class ProgramEnd : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
@@ -62,24 +92,7 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
                                        "ffmpeg: hang\n"
                                      : "mplayer: hang\n");
 
-  std::vector<std::string> Arguments{MARLOVENT_PROGRAMHOST, Tools, Source, Output};
-  std::vector<char*> Argv;
-  Argv.reserve(Arguments.size() + 1);
-  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
-  Argv.push_back(nullptr);
-  pid_t Program = -1;
-  // Started as a desktop starts it: whatever this test inherited (a background job has
-  // SIGINT ignored), the signals are at their defaults.
-  posix_spawnattr_t Attributes;
-  posix_spawnattr_init(&Attributes);
-  sigset_t Defaults;
-  sigemptyset(&Defaults);
-  for (const int Caught : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&Defaults, Caught);
-  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
-  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
-  const int Error = ::posix_spawn(&Program, Argv[0], nullptr, &Attributes, Argv.data(), environ);
-  posix_spawnattr_destroy(&Attributes);
-  ASSERT_EQ(Error, 0);
+  const pid_t Program = StartProgram({MARLOVENT_PROGRAMHOST, Tools, Source, Output});
   ASSERT_GT(Program, 0);
 
   int Child = -1;
@@ -90,12 +103,7 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
   const bool Ours = Running && IsRunnerChildOf(Child, Program);
   ::kill(Program, Running ? Signal : SIGKILL);
   int Status = 0;
-  const bool Ended = Within(std::chrono::seconds(20),
-                            [&] { return ::waitpid(Program, &Status, WNOHANG) == Program; });
-  if (!Ended) {
-    ::kill(Program, SIGKILL);
-    ::waitpid(Program, &Status, 0);
-  }
+  const bool Ended = EndedWithin(Program, std::chrono::seconds(20), Status);
   ASSERT_TRUE(Running) << Tool << " did not start";
   ASSERT_TRUE(Ours) << "pid " << Child << " is not the program's " << Tool;
   ASSERT_TRUE(Ended) << "the program did not end";
@@ -118,6 +126,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
                            return std::string(sigabbrev_np(std::get<0>(Info.param))) + "_" +
                                   std::get<1>(Info.param);
                          });
+
+// Told to end while a box waits for the user, the program ends as a confirmed close does, at
+// once: the box gives way, no other box follows, the encoder is stopped and its output goes.
+struct TBoxCase {
+  const char* Name;
+  int Signal;
+  bool FolderFails;  // the output folder cannot be made: its error box is open; else the close
+                     // question, asked during the conversion
+};
+
+class ProgramEndWithABoxOpen : public ::testing::TestWithParam<TBoxCase> {};
+
+TEST_P(ProgramEndWithABoxOpen, EndsAtOnceAndLeavesNothing) {
+  const TBoxCase& Case = GetParam();
+  TTempDir Temp{"program-end-box"};
+  const std::string Tools = Temp.Path() + "/tools/", Source = Temp.Path() + "/a.rm";
+  fs::create_directories(Tools);
+  for (const char* Name : {"ffmpeg", "mplayer"})
+    fs::create_symlink(MARLOVENT_FAKETOOL, Tools + Name);
+  std::ofstream(Source) << "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\nffmpeg: hang\n";
+  std::ofstream(Temp.Path() + "/plain") << "";
+  const std::string Output = Temp.Path() + (Case.FolderFails ? "/plain/out/" : "/out/");
+
+  const pid_t Program = StartProgram({MARLOVENT_PROGRAMHOST, Tools, Source, Output, "close"});
+  ASSERT_GT(Program, 0);
+  const bool BoxOpen =
+      Within(std::chrono::seconds(30), [&] { return fs::exists(Tools + "box.open"); });
+  const int Encoder = LoggedPid(Tools, "ffmpeg");
+  const bool Ours = Case.FolderFails || (Encoder > 0 && IsRunnerChildOf(Encoder, Program));
+  ::kill(Program, BoxOpen ? Case.Signal : SIGKILL);
+  int Status = 0;
+  const bool Ended = EndedWithin(Program, std::chrono::seconds(5), Status);
+  ASSERT_TRUE(BoxOpen) << "no box opened";
+  ASSERT_TRUE(Ours) << "pid " << Encoder << " is not the program's encoder";
+  ASSERT_TRUE(Ended) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
+  EXPECT_FALSE(fs::exists(Output + "a.3GP"));
+  if (Case.FolderFails) {
+    EXPECT_EQ(LoggedPid(Tools, "ffmpeg"), -1);
+  } else {
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessGone(Encoder); }));
+    if (!ProcessGone(Encoder) && ProcessInfoOf(Encoder).Session == Encoder)
+      ::kill(Encoder, SIGKILL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ProgramEndWithABoxOpen,
+                         ::testing::Values(TBoxCase{"QuestionTerm", SIGTERM, false},
+                                           TBoxCase{"QuestionHangUp", SIGHUP, false},
+                                           TBoxCase{"FolderErrorTerm", SIGTERM, true},
+                                           TBoxCase{"FolderErrorInterrupt", SIGINT, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace marlovent::testing

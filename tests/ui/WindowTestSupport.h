@@ -34,6 +34,7 @@ class TScriptedDialogs final : public platform::TDialogs {
   };
   std::deque<TAnswer> Files, Folders;
   std::deque<bool> YesNo;
+  std::function<void()> WhileAsking;  // runs while a question is open, before its answer
   std::vector<std::string> Messages, Errors, ErrorDialogs, Questions, FolderTitles;
 
   std::optional<std::string> OpenFile(QWidget*, const std::string&) override { return Next(Files); }
@@ -47,6 +48,7 @@ class TScriptedDialogs final : public platform::TDialogs {
   void ShowErrorDialog(QWidget*, const std::string& Text) override { ErrorDialogs.push_back(Text); }
   bool AskYesNo(QWidget*, const std::string& Text) override {
     Questions.push_back(Text);
+    if (WhileAsking) WhileAsking();
     if (YesNo.empty()) return false;
     const bool Answer = YesNo.front();
     YesNo.pop_front();

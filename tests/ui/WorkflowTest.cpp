@@ -4,6 +4,7 @@
 // folder; each source file says what they do with it.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -697,6 +699,26 @@ TEST_F(WorkflowTest, ClosingDuringABatchAsksThenStopsRemovesThePartialFileAndClo
   // The close comes once the batch has let go of the queue.
   EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
   EXPECT_FALSE(Form->CommandRunner1->IsRunning());
+}
+
+// Close requests that come while the close question is open (Windows sends one for each
+// `taskkill`) are that question's: no second question, and "No" leaves the batch running.
+TEST_F(WorkflowTest, ACloseRequestDuringTheQuestionIsTheQuestions) {
+  Add(Source("a.rm", "ffmpeg: sleep 300\n"));
+  Add(Source("b.rm", ""));
+  ChooseOutput(Root + Native("/out"));
+  Dialogs->YesNo = {false};
+  bool Sent = false;
+  Dialogs->WhileAsking = [&] {
+    if (std::exchange(Sent, true)) return;
+    QCloseEvent Again;  // as the system delivers it, past QWidget::close()
+    QApplication::sendEvent(Form.get(), &Again);
+  };
+  QTimer::singleShot(100, Form.get(), [&] { Form->close(); });
+  Form->btnConvert->click();
+  EXPECT_EQ(Dialogs->Questions, (Strings{"正在转换，确定要退出吗？"}));
+  EXPECT_EQ(Column(1), (Strings{"完成", "完成"}));
+  EXPECT_NE(Form->FFileList, nullptr);
 }
 
 // The end of the session may end the program as soon as its request has been answered: by
