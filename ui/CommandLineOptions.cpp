@@ -40,18 +40,21 @@ std::string StartFile(const QString& Name, const QString& ProgramName, std::stri
   return Path;
 }
 
-// Takes Qt's "-platform NAME" out of Words, into QtArguments.
-void TakeQtArguments(QStringList& Words, std::vector<std::string>& QtArguments) {
+// Takes Qt's "-platform NAME" out of Words, into QtArguments. False when the last word is
+// "-platform" without its value.
+bool TakeQtArguments(QStringList& Words, std::vector<std::string>& QtArguments) {
   const QString Platform = QStringLiteral("-platform");
-  for (qsizetype At = 1; At + 1 < Words.size();) {
+  for (qsizetype At = 1; At < Words.size();) {
     if (Words[At] != Platform) {
       ++At;
       continue;
     }
+    if (At + 1 == Words.size()) return false;
     QtArguments.push_back(platform::FromQt(Words[At]));
     QtArguments.push_back(platform::FromQt(Words[At + 1]));
     Words.remove(At, 2);
   }
+  return true;
 }
 
 }  // namespace
@@ -78,11 +81,13 @@ TCommandLineOptions ParseCommandLine(const std::vector<std::string>& Arguments) 
       QStringLiteral("[files...]"));
 
   TCommandLineOptions Options;
-  TakeQtArguments(Words, Options.QtArguments);
-  if (!Parser.parse(Words)) {
+  const bool PlatformComplete = TakeQtArguments(Words, Options.QtArguments);
+  if (!PlatformComplete || !Parser.parse(Words)) {
+    const QString Error =
+        PlatformComplete ? Parser.errorText() : QStringLiteral("Missing value after '-platform'.");
     Options.Exit = true;
     Options.ExitCode = BadCommandLine;
-    Options.Errors = platform::FromQt(ProgramName + QStringLiteral(": ") + Parser.errorText() +
+    Options.Errors = platform::FromQt(ProgramName + QStringLiteral(": ") + Error +
                                       QLatin1Char('\n') + HelpText(Parser, ProgramName));
     return Options;
   }
