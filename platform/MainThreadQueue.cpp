@@ -86,16 +86,27 @@ bool MainThreadQueue::IsServing(std::thread::id Requester) const {
 }
 
 void MainThreadQueue::WaitUntil(const std::function<bool()>& Done) {
+  WaitUntil(Done, std::nullopt);
+}
+
+bool MainThreadQueue::WaitUntil(const std::function<bool()>& Done,
+                                std::optional<std::chrono::steady_clock::time_point> Deadline) {
   const bool Serving = IsMainThread();
   while (true) {
     if (Serving) ServePending();
     std::unique_lock Lock(FMutex);
     const unsigned long Seen = FGeneration;
     Lock.unlock();
-    if (Done()) return;
+    if (Done()) return true;
     Lock.lock();
     // Sleep until a Wake after the test above, or (when serving) a new request.
-    FChanged.wait(Lock, [&] { return FGeneration != Seen || (Serving && !FRequests.empty()); });
+    const auto Woken = [&] { return FGeneration != Seen || (Serving && !FRequests.empty()); };
+    if (!Deadline) {
+      FChanged.wait(Lock, Woken);
+    } else if (!FChanged.wait_until(Lock, *Deadline, Woken)) {
+      Lock.unlock();
+      return Done();
+    }
   }
 }
 

@@ -9,10 +9,12 @@
 // the interface thread; WaitUntil serves requests only there and on other threads just waits.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,9 @@ class MainThreadQueue {
   // Blocks until Done() answers true, serving requests meanwhile when called on the
   // interface thread. Done is tested again after every request and every Wake.
   void WaitUntil(const std::function<bool()>& Done);
+  // The same, but gives up at Deadline (when one is given). Returns Done's last answer.
+  bool WaitUntil(const std::function<bool()>& Done,
+                 std::optional<std::chrono::steady_clock::time_point> Deadline);
 
   // Any thread: makes waiters test their condition again, those in WaitUntil and (through
   // the wake hook) an event loop that waits on the interface thread.

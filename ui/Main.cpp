@@ -17,10 +17,7 @@
 #include <chrono>
 
 #include "convert/DirChain.h"
-#include "convert/DurationProbe.h"
 #include "convert/FileQueue.h"
-#include "convert/RunVerdict.h"
-#include "convert/Tools.h"
 #include "platform/FileSystem.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
@@ -72,10 +69,9 @@ TFrmMain::TFrmMain(platform::TApplication& App)
   setAcceptDrops(true);
 }
 
-// The runners go first, while the controls their handlers touch still exist.
+// The workflow and its runners go first, while the controls their handlers touch still exist.
 TFrmMain::~TFrmMain() {
-  CommandRunner1.reset();
-  CommandRunner2.reset();
+  FWorkflow.reset();
 }
 
 void TFrmMain::Connect(QPushButton* Button, void (TFrmMain::*Handler)()) {
@@ -84,24 +80,20 @@ void TFrmMain::Connect(QPushButton* Button, void (TFrmMain::*Handler)()) {
 }
 
 void TFrmMain::FormCreate() {
-  CommandRunner1 = std::make_unique<TCommandRunner>();
-  CommandRunner2 = std::make_unique<TCommandRunner>();
-  CommandRunner1->OnNewLine = [this](TCommandRunner& Sender, const std::string& NewLine,
-                                     TOutputType OutputType) {
-    CommandRunner1NewLine(Sender, NewLine, OutputType);
-  };
-  CommandRunner1->OnTerminated = [this](TCommandRunner& Sender) {
-    CommandRunner1Terminated(Sender);
-  };
-  CommandRunner2->OnTerminated = [this](TCommandRunner& Sender) {
-    CommandRunner2Terminated(Sender);
-  };
+  FWorkflow = std::make_unique<TWorkflow>(
+      static_cast<TWorkflowView&>(*this),
+      [this](const std::function<bool()>& Done, std::optional<TWaitClock::time_point> Deadline) {
+        return FApp.WaitUntil(Done, Deadline);
+      },
+      FAppDir);
+  CommandRunner1 = FWorkflow->CommandRunner1.get();
+  CommandRunner2 = FWorkflow->CommandRunner2.get();
 
   WebBrowser1->setSource(QUrl(QString::fromLatin1(BannerPage)));
   SkinData1.LoadFromCollection(SkinStore1, StartSkin);
   SkinData1.SetActive(true);
   FAppDir = AppDirOf(platform::TApplication::ExeName());
-  FLeftoverGuard = TLeftoverGuard(FAppDir + platform::ExecutableName(LeftoverGuardName));
+  FWorkflow->StartGuard(FAppDir + platform::ExecutableName(LeftoverGuardName));
   FFileList = std::make_unique<TFileList>();
 
   cmbVideoKbps->setCurrentIndex(2);
@@ -139,10 +131,7 @@ bool TFrmMain::AskToEndBatch() {
 
 void TFrmMain::StopWork() {
   FCloseRequested = true;
-  StopRuns();
-  // The batch deals with a stopped run's output once the wait below this handler ends, but
-  // the session's end may end the program as soon as this request returns.
-  if (FRunningOutput && EncoderRunFailure()) FRunningOutput->Undo();
+  if (FWorkflow) FWorkflow->Stop();
 }
 
 void TFrmMain::EndOnRequest() {
@@ -363,34 +352,7 @@ void TFrmMain::ClearFileList() {
 }
 
 std::int32_t TFrmMain::GetVideoDuration(const std::string& FileName) {
-  const TLengthProbe Probe = LengthProbeFor(FAppDir, FileName);
-  if (!Probe.Missing.empty()) {
-    lblInfo->setText(platform::ToQt(Probe.Missing));
-    return 0;
-  }
-  CommandRunner2->CommandLine = Probe.CommandLine;
-  FProbeFinished = false;
-  CommandRunner2->Execute();
-  const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
-  // The output is searched again whenever lines arrive; the run's end or the answer ends
-  // the wait.
-  int Searched = -1;
-  std::optional<std::size_t> Found;
-  FApp.WaitUntil(
-      [&] {
-        if (FProbeFinished) return true;
-        const int Count = CommandRunner2->Lines.Count();
-        if (Count == Searched) return false;
-        Searched = Count;
-        Found = FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey);
-        return Found.has_value();
-      },
-      Deadline);
-  CommandRunner2->Stop();
-  // The last unfinished line is in Lines only now.
-  const std::string Output = CommandRunner2->Lines.Text();
-  Found = FindLengthAnswer(Output, Probe.AnswerKey);
-  return Found ? LengthAt(Output, *Found, Probe.AnswerKey) : 0;
+  return FWorkflow->GetVideoDuration(FileName);
 }
 
 TEncoderSettings TFrmMain::CurrentSettings() const {
@@ -406,25 +368,6 @@ TEncoderSettings TFrmMain::CurrentSettings() const {
 
 std::string TFrmMain::OutputFolder() const {
   return platform::PathFromQt(edtSaveDir->text());
-}
-
-void TFrmMain::ConvertVideo(TFileInfo& FileInfo, bool Overwrite) {
-  RunEncoder(FileInfo, platform::FindProgram(FAppDir, "ffmpeg"), Overwrite,
-             OutputPath(OutputFolder(), FileInfo.FileName));
-}
-
-void TFrmMain::RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
-                          const std::string& Output) {
-  ProgressBar1->setMaximum(FileInfo.Duration);
-  ProgressBar1->setMinimum(0);
-  CommandRunner1->CommandLine =
-      EncoderCommandLine(EncoderPath, FileInfo.FileName, CurrentSettings(), Overwrite, Output);
-  // No worker runs between two runs, so the reader is the interface thread's here.
-  FProgress.Reset();
-  FLastPosition = -1;
-  CommandRunner1->Execute();
-  FApp.WaitUntil([this] { return !CommandRunner1->IsRunning(); });
-  CommandRunner1->Stop();
 }
 
 void TFrmMain::btnConvertClick() {
@@ -447,112 +390,9 @@ void TFrmMain::btnConvertClick() {
       Form.Release();
     }
   } Unlock{*this};
-  FBatchOutputs = TBatchOutputs();
-  const int Count = FFileList ? static_cast<int>(FFileList->size()) : 0;
-  for (int Index = 0; Index < Count && !FCloseRequested; ++Index) ConvertEntry(Index);
+  if (FFileList) FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings());
   ProgressBar1->setValue(0);
   lblInfo->setText(QStringLiteral("转换完成"));
-}
-
-void TFrmMain::ConvertEntry(int Index) {
-  const std::string Source = GetFileInfo(Index).FileName;
-  lblInfo->setText(platform::ToQt("正在转换 " + Source));
-  const std::string Usual = OutputPath(OutputFolder(), Source);
-  // Checked against the queue and the folder just before the run: either may have changed.
-  const std::string Output = FBatchOutputs.PathFor(OutputFolder(), Source, QueueSources());
-  const TEncoderTool Encoder = FindEncoder(FAppDir);
-  std::optional<std::string> Failure;
-  if (!Encoder.Missing.empty()) {
-    Failure = Encoder.Missing;
-  } else {
-    TRunOutput Run = TRunOutput::Plan(Output);
-    // The guard hears of the aside name before the earlier file moves there.
-    FLeftoverGuard.Watching(Run);
-    if (!Run.Aside().empty() && !Run.MoveAside()) FLeftoverGuard.Watching(Run);
-    FRunningOutput = Run;
-    // However this run ends here, its output is dealt with by the program: a run that does not
-    // reach its verdict (an exception) counts as failed.
-    struct TSettle {
-      TFrmMain& Form;
-      const TRunOutput& Run;
-      bool Done = false;
-      ~TSettle() {
-        Form.FRunningOutput.reset();
-        if (Done) return;
-        Run.Undo();
-        Form.FLeftoverGuard.Settled();
-      }
-    } Settle{*this, Run};
-    RunEncoder(GetFileInfo(Index), Encoder.Path, true, Output);
-    Failure = EncoderRunFailure();
-    if (!Failure) Failure = OutputFault(Run, Source);
-    Settle.Done = true;
-    // A failed run, also one the close stopped, leaves nothing that looks like a result, and
-    // the earlier file is back in place. A good one replaces the earlier file for good, once
-    // the guard no longer would put it back.
-    if (Failure) {
-      Run.Undo();
-      FLeftoverGuard.Settled();
-    } else {
-      FLeftoverGuard.Settled();
-      Run.Keep();
-      FBatchOutputs.Written(Output, Source);
-    }
-  }
-  // Fetched again: nothing may change the queue during the run, but a record is never
-  // reached through a reference that the wait could have outlived.
-  TFileInfo& Entry = GetFileInfo(Index);
-  Entry.Status = Failure ? StatusFailed : StatusDone;
-  Entry.FailReason = Failure.value_or("");
-  Entry.WrittenTo = !Failure && Output != Usual ? Output : std::string();
-  lvwFiles->Refresh();
-}
-
-std::vector<std::string> TFrmMain::QueueSources() const {
-  std::vector<std::string> Sources;
-  if (!FFileList) return Sources;
-  Sources.reserve(FFileList->size());
-  for (const auto& Entry : *FFileList) Sources.push_back(Entry->FileName);
-  return Sources;
-}
-
-std::optional<std::string> TFrmMain::OutputFault(const TRunOutput& Output,
-                                                 const std::string& Source) {
-  if (auto Fault = OutputFileFault(Output.Path(), Output.Written())) return Fault;
-  const std::string Prober = FindProber(FAppDir);
-  if (Prober.empty()) return std::nullopt;
-  // A check that cannot finish leaves the checks above to decide.
-  const std::optional<TStreamsAnswer> Made = ProbeStreams(Prober, Output.Path());
-  if (!Made) return std::nullopt;
-  std::optional<bool> SourceHasVideo;
-  if (Made->Streams && !Made->Streams->Video) {
-    const std::optional<TStreamsAnswer> Original = ProbeStreams(Prober, Source);
-    if (Original && Original->Streams) SourceHasVideo = Original->Streams->Video;
-  }
-  return OutputStreamsFault(Made->Streams, Made->Reason, SourceHasVideo);
-}
-
-std::optional<TFrmMain::TStreamsAnswer> TFrmMain::ProbeStreams(const std::string& Prober,
-                                                               const std::string& File) {
-  // No probe runs during a batch (adding is off), so the probe's runner is free.
-  CommandRunner2->CommandLine = StreamsCommandLine(Prober, File);
-  CommandRunner2->Execute();
-  const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
-  const bool Ended = FApp.WaitUntil([this] { return !CommandRunner2->IsRunning(); }, Deadline);
-  CommandRunner2->Stop();
-  if (!Ended || FCloseRequested || !CommandRunner2->RunError().empty() ||
-      CommandRunner2->ExitSignal())
-    return std::nullopt;
-  const std::vector<std::string> Lines = CommandRunner2->Lines.Snapshot();
-  TStreamsAnswer Answer{ParseStreams(Lines, CommandRunner2->ExitCode()), {}};
-  for (auto Line = Lines.rbegin(); Line != Lines.rend() && Answer.Reason.empty(); ++Line)
-    if (Line->find_first_not_of(" \t\r") != std::string::npos) Answer.Reason = *Line;
-  return Answer;
-}
-
-std::optional<std::string> TFrmMain::EncoderRunFailure() const {
-  return RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
-                    CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
 }
 
 void TFrmMain::SetBatchControlsEnabled(bool Enabled) {
@@ -570,27 +410,21 @@ void TFrmMain::Release() {
   }
 }
 
-void TFrmMain::StopRuns() {
-  if (CommandRunner1) CommandRunner1->Stop();
-  if (CommandRunner2) CommandRunner2->Stop();
+void TFrmMain::ProgressRangeChanged(std::int32_t Max) {
+  ProgressBar1->setMaximum(Max);
+  ProgressBar1->setMinimum(0);
 }
 
-void TFrmMain::CommandRunner1NewLine(TCommandRunner& /*Sender*/, const std::string& NewLine,
-                                     TOutputType /*OutputType*/) {
-  const std::optional<std::int32_t> Position = FProgress.Read(NewLine);
-  // The same pair comes again when its line is complete; it would set the same position.
-  if (!Position || *Position == FLastPosition) return;
-  FLastPosition = *Position;
-  platform::MainThreadQueue::Instance().Synchronize(
-      [this, Seconds = *Position] { ProgressBar1->SetPosition(Seconds); });
+void TFrmMain::ProgressChanged(std::int32_t Position) {
+  ProgressBar1->SetPosition(Position);
 }
 
-void TFrmMain::CommandRunner1Terminated(TCommandRunner& /*Sender*/) {
-  platform::MainThreadQueue::Instance().Synchronize([this] { ProgressBar1->setValue(0); });
+void TFrmMain::InfoChanged(const std::string& Text) {
+  lblInfo->setText(platform::ToQt(Text));
 }
 
-void TFrmMain::CommandRunner2Terminated(TCommandRunner& /*Sender*/) {
-  FProbeFinished = true;
+void TFrmMain::EntryChanged(int /*Index*/) {
+  lvwFiles->Refresh();
 }
 
 }  // namespace marlovent

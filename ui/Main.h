@@ -1,24 +1,23 @@
 // TFrmMain: Marlovent's main window.
 //
-// The window owns its controls (through Qt's parent chain), its two command runners, the
-// skin and the file queue. It is built in two steps, as the program starts it: the
-// constructor lays out the controls; FormCreate then creates and wires the runners, opens
-// the banner page, applies the skin, records the program's folder, creates the empty queue
-// and selects the default options. Closing the window runs FormClose, which frees the
-// queue; the runners live as long as the window.
+// The window owns its controls (through Qt's parent chain), the skin, the file queue and the
+// conversion workflow (TWorkflow, convert/Workflow.h), which owns the two command runners and
+// does the work: it measures a file when it is added, converts the queue, and deals with every
+// run's output. The window keeps the controls, the dialogs and what is enabled when, and shows
+// what the workflow tells it (TWorkflowView). It is built in two steps, as the program starts it:
+// the constructor lays out the controls; FormCreate then creates the workflow with its runners,
+// opens the banner page, applies the skin, records the program's folder, creates the empty
+// queue and selects the default options. Closing the window runs FormClose, which frees the
+// queue; the workflow lives as long as the window.
 //
-// Adding a file measures it with the probe (CommandRunner2) and appends it to the queue;
-// the batch converts every entry with the encoder (CommandRunner1). Both wait in the event
-// loop, so the window stays live meanwhile: while a probe runs the add button is off, and
-// while a batch runs the settings, the queue and the convert button are. Closing the
-// window during either stops the running child (a batch asks first) and closes only once
-// the handler that holds the queue has let go of it.
+// Adding a file and the batch wait in the event loop (the workflow's wait function), so the
+// window stays live meanwhile: while a probe runs the add button is off, and while a batch runs
+// the settings, the queue and the convert button are. Closing the window during either stops
+// the running child (a batch asks first) and closes only once the handler that holds the queue
+// has let go of it.
 //
-// Threads: everything runs on the interface thread, except the runner handlers
-// (CommandRunner1NewLine, CommandRunner1Terminated, CommandRunner2Terminated), which the
-// runners call on their workers. Those touch controls only through
-// MainThreadQueue::Synchronize; FProbeFinished is atomic, and FProgress belongs to the
-// encoder's worker while a run goes on.
+// Threads: everything runs on the interface thread; the workflow's runner handlers reach the
+// window only through MainThreadQueue::Synchronize.
 #pragma once
 
 #include <QWidget>
@@ -32,13 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/BatchOutputs.h"
 #include "convert/EncoderCommand.h"
 #include "convert/FileInfo.h"
-#include "convert/LeftoverGuard.h"
-#include "convert/OutputCheck.h"
-#include "convert/Progress.h"
-#include "convert/RunOutput.h"
+#include "convert/Workflow.h"
+#include "convert/WorkflowView.h"
 #include "qt/Skin.h"
 #include "runner/CommandRunner.h"
 
@@ -80,7 +76,7 @@ std::string AppDirOf(const std::string& ExeName);
 std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
                          const std::string& Root);
 
-class TFrmMain final : public QWidget {
+class TFrmMain final : public QWidget, private TWorkflowView {
  public:
   explicit TFrmMain(platform::TApplication& App);
   ~TFrmMain() override;
@@ -126,14 +122,13 @@ class TFrmMain final : public QWidget {
   // The non-visual components.
   platform::TSkinStore SkinStore1;
   platform::TSkinData SkinData1;
-  std::unique_ptr<TCommandRunner> CommandRunner1;  // the encoder
-  std::unique_ptr<TCommandRunner> CommandRunner2;  // the duration probe
+  std::unique_ptr<TWorkflow> FWorkflow;  // the conversion; exists from FormCreate on
+  // The workflow's runners: the encoder and the duration probe (not owned here).
+  TCommandRunner* CommandRunner1 = nullptr;
+  TCommandRunner* CommandRunner2 = nullptr;
 
-  std::string FAppDir;                       // the program's folder, ending in "/"
-  std::unique_ptr<TFileList> FFileList;      // the queue; exists from FormCreate to FormClose
-  std::atomic<bool> FProbeFinished = false;  // set when the probe's run has ended
-  // How long a probe waits at most for the player's answer or its end.
-  std::chrono::milliseconds ProbeBound = std::chrono::seconds(50);
+  std::string FAppDir;                   // the program's folder, ending in "/"
+  std::unique_ptr<TFileList> FFileList;  // the queue; exists from FormCreate to FormClose
 
   void FormCreate();
   void FormClose(TCloseAction& Action);
@@ -147,20 +142,13 @@ class TFrmMain final : public QWidget {
   void Button8Click();
   void lvwFilesData(platform::TListItem& Item);
 
-  void CommandRunner1NewLine(TCommandRunner& Sender, const std::string& NewLine,
-                             TOutputType OutputType);
-  void CommandRunner1Terminated(TCommandRunner& Sender);
-  void CommandRunner2Terminated(TCommandRunner& Sender);
-
   // The queue's entry at Index; EListError "List index out of bounds (Index)" outside it.
   TFileInfo& GetFileInfo(int Index);
   void ClearFileList();
 
-  // The length of FileName in whole seconds as the player reports it, 0 when it reports
-  // none. Waits in the event loop, about 50 seconds at most.
+  // The length of FileName in whole seconds (TWorkflow::GetVideoDuration). Waits in the event
+  // loop, about 50 seconds at most.
   std::int32_t GetVideoDuration(const std::string& FileName);
-  // Converts one entry into the output folder; returns once the encoder's run has ended.
-  void ConvertVideo(TFileInfo& FileInfo, bool Overwrite);
 
   // Measures and appends each file at the end of the queue, one after another, as the add
   // button does. Called while adding, the files join those still waiting.
@@ -194,23 +182,6 @@ class TFrmMain final : public QWidget {
   void Connect(QPushButton* Button, void (TFrmMain::*Handler)());
 
   void AddFile(const std::string& FileName);
-  void ConvertEntry(int Index);
-  // Why the encoder's last run failed; nothing when it succeeded.
-  std::optional<std::string> EncoderRunFailure() const;
-  // Why the output of a run that exited with 0 is no result; nothing when it is one.
-  std::optional<std::string> OutputFault(const TRunOutput& Output, const std::string& Source);
-  // What ffprobe tells of File's streams; nothing when it did not finish (the window closes,
-  // it hangs, it cannot start). Reason: ffprobe's last words.
-  struct TStreamsAnswer {
-    std::optional<TStreams> Streams;
-    std::string Reason;
-  };
-  std::optional<TStreamsAnswer> ProbeStreams(const std::string& Prober, const std::string& File);
-  // Every entry's source, for the batch's output names.
-  std::vector<std::string> QueueSources() const;
-  // Runs the encoder on Source into Output and waits for the run's end.
-  void RunEncoder(const TFileInfo& FileInfo, const std::string& EncoderPath, bool Overwrite,
-                  const std::string& Output);
   void SetBatchControlsEnabled(bool Enabled);
   // The close question; true to close. An end request while it is open answers it.
   bool AskToEndBatch();
@@ -226,22 +197,22 @@ class TFrmMain final : public QWidget {
   std::string OutputFolder() const;
   // Ends a hold on the queue; the last one closes the window when a close waits for it.
   void Release();
-  void StopRuns();
+
+  // What the workflow tells the window.
+  void ProgressRangeChanged(std::int32_t Max) override;
+  void ProgressChanged(std::int32_t Position) override;
+  void InfoChanged(const std::string& Text) override;
+  void EntryChanged(int Index) override;
 
   platform::TApplication& FApp;
 
-  int FBusy = 0;                  // handlers holding the queue (an add, a batch)
-  bool FConverting = false;       // a batch runs
-  bool FCloseRequested = false;   // a close waits for the busy handlers to let go
-  bool FCloseConfirmed = false;   // the close needs no question: the program was told to end
-  bool FAsking = false;           // the close question is open
-  TBatchOutputs FBatchOutputs;    // the outputs of the batch that runs or ran last
-  TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
-  std::optional<TRunOutput> FRunningOutput;  // the output the encoder writes now
-  bool FAdding = false;                      // the add loop runs
+  int FBusy = 0;                 // handlers holding the queue (an add, a batch)
+  bool FConverting = false;      // a batch runs
+  bool FCloseRequested = false;  // a close waits for the busy handlers to let go
+  bool FCloseConfirmed = false;  // the close needs no question: the program was told to end
+  bool FAsking = false;          // the close question is open
+  bool FAdding = false;          // the add loop runs
   std::deque<std::string> FPendingAdds;
-  TProgressReader FProgress;        // the encoder's worker's while it runs
-  std::int32_t FLastPosition = -1;  // likewise: the position it last set
 };
 
 }  // namespace marlovent

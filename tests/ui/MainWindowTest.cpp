@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, FreshStartShowsDefaultsAndAnEmptyQueue) {
   EXPECT_EQ(Form->ProgressBar1->minimum(), 0);
   EXPECT_EQ(Form->ProgressBar1->maximum(), 100);
   EXPECT_EQ(Form->ProgressBar1->value(), 0);
-  EXPECT_FALSE(Form->FProbeFinished);
+  EXPECT_FALSE(Form->FWorkflow->FProbeFinished);
 
   ASSERT_NE(Form->CommandRunner1, nullptr);
   ASSERT_NE(Form->CommandRunner2, nullptr);

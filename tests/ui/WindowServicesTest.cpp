@@ -89,7 +89,7 @@ TEST(RunnerHandlersTest, ProbeEndSetsTheFlagAndLeavesTheBar) {
   Form->ProgressBar1->setValue(40);
   Form->CommandRunner2->CommandLine = "/bin/true";
   Form->CommandRunner2->Execute();
-  EXPECT_TRUE(RunLoopUntil([&] { return Form->FProbeFinished.load(); }));
+  EXPECT_TRUE(RunLoopUntil([&] { return Form->FWorkflow->FProbeFinished.load(); }));
   Form->CommandRunner2->Stop();
   EXPECT_EQ(Form->ProgressBar1->value(), 40);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "WindowTestSupport.h"
+#include "tests/helpers/StandInTools.h"
 
 namespace marlovent::testing {
 namespace {
@@ -30,20 +31,7 @@ std::unique_ptr<TFrmMain> StartWindow() {
 }
 
 void PlaceTool(const std::string& Folder, const std::string& Name) {
-#ifdef _WIN32
-  std::filesystem::copy_file(Fs(MARLOVENT_FAKETOOL), Fs(Folder + platform::ExecutableName(Name)),
-                             std::filesystem::copy_options::overwrite_existing);
-#else
-  std::filesystem::create_symlink(MARLOVENT_FAKETOOL, Fs(Folder + Name));
-#endif
-}
-
-void SetEnvironment(const std::string& Name, const std::string& Value) {
-#ifdef _WIN32
-  _putenv_s(Name.c_str(), Value.c_str());
-#else
-  ::setenv(Name.c_str(), Value.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-#endif
+  PlaceStandIn(MARLOVENT_FAKETOOL, Folder, Name);
 }
 
 bool RunLoopUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {

@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "qt/Application.h"
 #include "qt/Dialogs.h"
+#include "tests/helpers/ScopedPath.h"
 #include "tests/helpers/Utf8Path.h"
 #include "ui/Main.h"
 
@@ -79,9 +80,6 @@ inline std::string Native(std::string Path) {
 // Puts the stand-in tool into Folder as Name: a link to it on POSIX, a copy named Name.exe on
 // Windows.
 void PlaceTool(const std::string& Folder, const std::string& Name);
-
-// Sets an environment variable of the test program (between runs: no other thread reads it).
-void SetEnvironment(const std::string& Name, const std::string& Value);
 
 // The application object of the test program, made by its main.
 platform::TApplication& App();

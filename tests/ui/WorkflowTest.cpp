@@ -26,6 +26,7 @@
 #include "qt/ProgressBar.h"
 #include "qt/Text.h"
 #include "qt/VirtualListView.h"
+#include "tests/helpers/ScopedPath.h"
 #include "tests/helpers/TempDir.h"
 #include "ui/CommandLineOptions.h"
 
@@ -36,20 +37,6 @@ namespace fs = std::filesystem;
 using platform::FromQt;
 using platform::ToQt;
 using Strings = std::vector<std::string>;
-
-// Sets PATH for one test, so that no real tool is found there. Only between runs: no other
-// thread reads the environment then.
-class TScopedPath {
- public:
-  explicit TScopedPath(const std::string& Path) {
-    if (const char* Old = std::getenv("PATH")) FOld = Old;  // NOLINT(concurrency-mt-unsafe)
-    SetEnvironment("PATH", Path);
-  }
-  ~TScopedPath() { SetEnvironment("PATH", FOld); }
-
- private:
-  std::string FOld;
-};
 
 class WorkflowTest : public ::testing::Test {
  protected:
@@ -200,7 +187,7 @@ TEST_F(WorkflowTest, TheProbeEndsAtTheAnswerAndKeepsTheAddButtonOffMeanwhile) {
 }
 
 TEST_F(WorkflowTest, ASilentPlayerIsStoppedAtTheBoundAndGivesZero) {
-  Form->ProbeBound = std::chrono::milliseconds(300);
+  Form->FWorkflow->ProbeBound = std::chrono::milliseconds(300);
   const auto Start = std::chrono::steady_clock::now();
   Add(Source("silent.rm", "mplayer: say ID_VIDEO_ID=0\nmplayer: hang\n"));
   EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(300));

@@ -1,0 +1,231 @@
+#include "convert/Workflow.h"
+
+#include "convert/DurationProbe.h"
+#include "convert/FileQueue.h"
+#include "convert/RunVerdict.h"
+#include "convert/Tools.h"
+#include "platform/MainThreadQueue.h"
+
+namespace marlovent {
+
+TWorkflow::TWorkflow(TWorkflowView& View, TWaitFunction Wait, const std::string& AppDir)
+    : CommandRunner1(std::make_unique<TCommandRunner>()),
+      CommandRunner2(std::make_unique<TCommandRunner>()),
+      FView(View),
+      FWait(std::move(Wait)),
+      FAppDir(AppDir) {
+  CommandRunner1->OnNewLine = [this](TCommandRunner& Sender, const std::string& NewLine,
+                                     TOutputType OutputType) {
+    CommandRunner1NewLine(Sender, NewLine, OutputType);
+  };
+  CommandRunner1->OnTerminated = [this](TCommandRunner& Sender) {
+    CommandRunner1Terminated(Sender);
+  };
+  CommandRunner2->OnTerminated = [this](TCommandRunner& Sender) {
+    CommandRunner2Terminated(Sender);
+  };
+}
+
+TWorkflow::~TWorkflow() {
+  CommandRunner1.reset();
+  CommandRunner2.reset();
+}
+
+void TWorkflow::StartGuard(const std::string& GuardPath) {
+  FLeftoverGuard = TLeftoverGuard(GuardPath);
+}
+
+std::int32_t TWorkflow::GetVideoDuration(const std::string& FileName) {
+  const TLengthProbe Probe = LengthProbeFor(FAppDir, FileName);
+  if (!Probe.Missing.empty()) {
+    FView.InfoChanged(Probe.Missing);
+    return 0;
+  }
+  CommandRunner2->CommandLine = Probe.CommandLine;
+  FProbeFinished = false;
+  CommandRunner2->Execute();
+  const auto Deadline = TWaitClock::now() + ProbeBound;
+  // The output is searched again whenever lines arrive; the run's end or the answer ends
+  // the wait.
+  int Searched = -1;
+  std::optional<std::size_t> Found;
+  FWait(
+      [&] {
+        if (FProbeFinished) return true;
+        const int Count = CommandRunner2->Lines.Count();
+        if (Count == Searched) return false;
+        Searched = Count;
+        Found = FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey);
+        return Found.has_value();
+      },
+      Deadline);
+  CommandRunner2->Stop();
+  // The last unfinished line is in Lines only now.
+  const std::string Output = CommandRunner2->Lines.Text();
+  Found = FindLengthAnswer(Output, Probe.AnswerKey);
+  return Found ? LengthAt(Output, *Found, Probe.AnswerKey) : 0;
+}
+
+void TWorkflow::ConvertAll(TFileList& Queue, const std::string& Folder,
+                           const TEncoderSettings& Settings) {
+  FQueue = &Queue;
+  FFolder = Folder;
+  FSettings = Settings;
+  FStopped = false;
+  FBatchOutputs = TBatchOutputs();
+  struct TLetGo {
+    TWorkflow& Workflow;
+    ~TLetGo() { Workflow.FQueue = nullptr; }
+  } LetGo{*this};
+  const int Count = static_cast<int>(Queue.size());
+  for (int Index = 0; Index < Count && !FStopped; ++Index) {
+    FView.InfoChanged("正在转换 " + Entry(Index).FileName);
+    ConvertVideo(Index);
+    FView.EntryChanged(Index);
+  }
+}
+
+TFileInfo& TWorkflow::Entry(int Index) {
+  if (!FQueue) throw ListIndexError(Index);
+  return EntryAt(*FQueue, Index);
+}
+
+void TWorkflow::ConvertVideo(int Index) {
+  const std::string Source = Entry(Index).FileName;
+  const std::string Usual = OutputPath(FFolder, Source);
+  // Checked against the queue and the folder just before the run: either may have changed.
+  const std::string Output = FBatchOutputs.PathFor(FFolder, Source, QueueSources());
+  const TEncoderTool Encoder = FindEncoder(FAppDir);
+  std::optional<std::string> Failure;
+  if (!Encoder.Missing.empty()) {
+    Failure = Encoder.Missing;
+  } else {
+    TRunOutput Run = TRunOutput::Plan(Output);
+    // The guard hears of the aside name before the earlier file moves there.
+    FLeftoverGuard.Watching(Run);
+    if (!Run.Aside().empty() && !Run.MoveAside()) FLeftoverGuard.Watching(Run);
+    FRunningOutput = Run;
+    // However this run ends here, its output is dealt with: a run that does not reach its
+    // verdict (an exception) counts as failed.
+    struct TSettle {
+      TWorkflow& Workflow;
+      const TRunOutput& Run;
+      bool Done = false;
+      ~TSettle() {
+        Workflow.FRunningOutput.reset();
+        if (Done) return;
+        Run.Undo();
+        Workflow.FLeftoverGuard.Settled();
+      }
+    } Settle{*this, Run};
+    RunEncoder(Index, Encoder.Path, Output);
+    Failure = EncoderRunFailure();
+    if (!Failure) Failure = OutputFault(Run, Source);
+    Settle.Done = true;
+    // A failed run, also one that Stop ended, leaves nothing that looks like a result, and the
+    // earlier file is back in place. A good one replaces the earlier file for good, once the
+    // guard no longer would put it back.
+    if (Failure) {
+      Run.Undo();
+      FLeftoverGuard.Settled();
+    } else {
+      FLeftoverGuard.Settled();
+      Run.Keep();
+      FBatchOutputs.Written(Output, Source);
+    }
+  }
+  // Fetched again: nothing may change the queue during the run, but a record is never
+  // reached through a reference that the wait could have outlived.
+  TFileInfo& Converted = Entry(Index);
+  Converted.Status = Failure ? StatusFailed : StatusDone;
+  Converted.FailReason = Failure.value_or("");
+  Converted.WrittenTo = !Failure && Output != Usual ? Output : std::string();
+}
+
+void TWorkflow::RunEncoder(int Index, const std::string& EncoderPath, const std::string& Output) {
+  const TFileInfo& FileInfo = Entry(Index);
+  FView.ProgressRangeChanged(FileInfo.Duration);
+  CommandRunner1->CommandLine =
+      EncoderCommandLine(EncoderPath, FileInfo.FileName, FSettings, true, Output);
+  // No worker runs between two runs, so the reader is the interface thread's here.
+  FProgress.Reset();
+  FLastPosition = -1;
+  CommandRunner1->Execute();
+  FWait([this] { return !CommandRunner1->IsRunning(); }, std::nullopt);
+  CommandRunner1->Stop();
+}
+
+std::vector<std::string> TWorkflow::QueueSources() const {
+  std::vector<std::string> Sources;
+  if (!FQueue) return Sources;
+  Sources.reserve(FQueue->size());
+  for (const auto& Queued : *FQueue) Sources.push_back(Queued->FileName);
+  return Sources;
+}
+
+std::optional<std::string> TWorkflow::OutputFault(const TRunOutput& Output,
+                                                  const std::string& Source) {
+  if (auto Fault = OutputFileFault(Output.Path(), Output.Written())) return Fault;
+  const std::string Prober = FindProber(FAppDir);
+  if (Prober.empty()) return std::nullopt;
+  // A check that cannot finish leaves the checks above to decide.
+  const std::optional<TStreamsAnswer> Made = ProbeStreams(Prober, Output.Path());
+  if (!Made) return std::nullopt;
+  std::optional<bool> SourceHasVideo;
+  if (Made->Streams && !Made->Streams->Video) {
+    const std::optional<TStreamsAnswer> Original = ProbeStreams(Prober, Source);
+    if (Original && Original->Streams) SourceHasVideo = Original->Streams->Video;
+  }
+  return OutputStreamsFault(Made->Streams, Made->Reason, SourceHasVideo);
+}
+
+std::optional<TWorkflow::TStreamsAnswer> TWorkflow::ProbeStreams(const std::string& Prober,
+                                                                 const std::string& File) {
+  // No probe runs during a batch (adding is off), so the probe's runner is free.
+  CommandRunner2->CommandLine = StreamsCommandLine(Prober, File);
+  CommandRunner2->Execute();
+  const bool Ended =
+      FWait([this] { return !CommandRunner2->IsRunning(); }, TWaitClock::now() + ProbeBound);
+  CommandRunner2->Stop();
+  if (!Ended || FStopped || !CommandRunner2->RunError().empty() || CommandRunner2->ExitSignal())
+    return std::nullopt;
+  const std::vector<std::string> Lines = CommandRunner2->Lines.Snapshot();
+  TStreamsAnswer Answer{ParseStreams(Lines, CommandRunner2->ExitCode()), {}};
+  for (auto Line = Lines.rbegin(); Line != Lines.rend() && Answer.Reason.empty(); ++Line)
+    if (Line->find_first_not_of(" \t\r") != std::string::npos) Answer.Reason = *Line;
+  return Answer;
+}
+
+std::optional<std::string> TWorkflow::EncoderRunFailure() const {
+  return RunFailure(CommandRunner1->ExitCode(), CommandRunner1->ExitSignal(),
+                    CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
+}
+
+void TWorkflow::Stop() {
+  FStopped = true;
+  CommandRunner1->Stop();
+  CommandRunner2->Stop();
+  // The batch deals with a stopped run's output once the wait below Stop ends, but the
+  // session's end may end the program as soon as the request that called Stop returns.
+  if (FRunningOutput && EncoderRunFailure()) FRunningOutput->Undo();
+}
+
+void TWorkflow::CommandRunner1NewLine(TCommandRunner& /*Sender*/, const std::string& NewLine,
+                                      TOutputType /*OutputType*/) {
+  const std::optional<std::int32_t> Position = FProgress.Read(NewLine);
+  // The same pair comes again when its line is complete; it would set the same position.
+  if (!Position || *Position == FLastPosition) return;
+  FLastPosition = *Position;
+  platform::MainThreadQueue::Instance().Synchronize(
+      [this, Seconds = *Position] { FView.ProgressChanged(Seconds); });
+}
+
+void TWorkflow::CommandRunner1Terminated(TCommandRunner& /*Sender*/) {
+  platform::MainThreadQueue::Instance().Synchronize([this] { FView.ProgressChanged(0); });
+}
+
+void TWorkflow::CommandRunner2Terminated(TCommandRunner& /*Sender*/) {
+  FProbeFinished = true;
+}
+
+}  // namespace marlovent

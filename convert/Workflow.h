@@ -1,0 +1,113 @@
+// TWorkflow: the conversion workflow without the window. It measures a source's length when the
+// source is added (GetVideoDuration, with the player on CommandRunner2), converts one entry of
+// the queue (ConvertVideo, with the encoder on CommandRunner1) and the whole queue in order
+// (ConvertAll), and deals with every run's output: the batch's output names, the earlier file
+// moved aside and put back, the check of an output after the encoder exited with 0, the
+// removal of what a failed or stopped run wrote, and the leftover guard that does the same when
+// the program is killed.
+//
+// The window owns the workflow and the queue (TFileList), which it hands to ConvertAll for the
+// batch and keeps alive until ConvertAll returns. The workflow owns both runners and the guard.
+// It tells the window what changed through TWorkflowView and waits through the window's wait
+// function, so the window stays live while a child runs; Stop, called from inside such a wait
+// (a close, an end request), ends the running child and the batch with it.
+// Threads: everything on the interface thread, but the runner handlers (CommandRunner1NewLine,
+// CommandRunner1Terminated, CommandRunner2Terminated), which the runners call on their workers
+// and which reach the view only through MainThreadQueue::Synchronize.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/BatchOutputs.h"
+#include "convert/EncoderCommand.h"
+#include "convert/FileInfo.h"
+#include "convert/LeftoverGuard.h"
+#include "convert/OutputCheck.h"
+#include "convert/Progress.h"
+#include "convert/RunOutput.h"
+#include "convert/WorkflowView.h"
+#include "runner/CommandRunner.h"
+
+namespace marlovent {
+
+class TWorkflow {
+ public:
+  // AppDir: the program's folder, where the tools are looked for first; the caller's string,
+  // read at each use.
+  TWorkflow(TWorkflowView& View, TWaitFunction Wait, const std::string& AppDir);
+  ~TWorkflow();  // the runners stop first, while the view they report to still exists
+  TWorkflow(const TWorkflow&) = delete;
+  TWorkflow& operator=(const TWorkflow&) = delete;
+
+  std::unique_ptr<TCommandRunner> CommandRunner1;  // the encoder
+  std::unique_ptr<TCommandRunner> CommandRunner2;  // the duration probe, and ffprobe's checks
+  std::atomic<bool> FProbeFinished = false;        // set when the probe's run has ended
+  // How long a probe (and a check of an output) waits at most for its answer or its end.
+  std::chrono::milliseconds ProbeBound = std::chrono::seconds(50);
+
+  // Starts the leftover guard program found at GuardPath (inactive when it cannot).
+  void StartGuard(const std::string& GuardPath);
+
+  // The length of FileName in whole seconds as the player reports it, 0 when it reports none.
+  // Waits about 50 seconds at most; an unreadable answer throws EConvertError.
+  std::int32_t GetVideoDuration(const std::string& FileName);
+
+  // Converts every entry of Queue in order into Folder with Settings. Each entry's status,
+  // reason and output name are set after its run. Returns when the last entry has run or Stop
+  // was called. The queue must outlive the call; nothing else may change it meanwhile.
+  void ConvertAll(TFileList& Queue, const std::string& Folder, const TEncoderSettings& Settings);
+  // Converts the entry at Index of the batch's queue: its output name, its run, the check of its
+  // output and what becomes of it. Only inside ConvertAll.
+  void ConvertVideo(int Index);
+  bool Converting() const { return FQueue != nullptr; }
+
+  // Stops the running child (either runner) at once and deals with a stopped encoder run's
+  // output; a running batch ends at that entry. For a close and an end request, from inside a
+  // wait; the output is dealt with before Stop returns, since the program may end right after.
+  void Stop();
+
+  void CommandRunner1NewLine(TCommandRunner& Sender, const std::string& NewLine,
+                             TOutputType OutputType);
+  void CommandRunner1Terminated(TCommandRunner& Sender);
+  void CommandRunner2Terminated(TCommandRunner& Sender);
+
+ private:
+  // Why the encoder's last run failed; nothing when it succeeded.
+  std::optional<std::string> EncoderRunFailure() const;
+  // Runs the encoder on the entry at Index into Output and waits for the run's end.
+  void RunEncoder(int Index, const std::string& EncoderPath, const std::string& Output);
+  // Why the output of a run that exited with 0 is no result; nothing when it is one.
+  std::optional<std::string> OutputFault(const TRunOutput& Output, const std::string& Source);
+  // What ffprobe tells of File's streams; nothing when it did not finish (stopped, hung, could
+  // not start). Reason: ffprobe's last words.
+  struct TStreamsAnswer {
+    std::optional<TStreams> Streams;
+    std::string Reason;
+  };
+  std::optional<TStreamsAnswer> ProbeStreams(const std::string& Prober, const std::string& File);
+  // Every entry's source, for the batch's output names.
+  std::vector<std::string> QueueSources() const;
+  TFileInfo& Entry(int Index);
+
+  TWorkflowView& FView;
+  TWaitFunction FWait;
+  const std::string& FAppDir;
+  TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
+  bool FStopped = false;          // Stop was called; the batch ends
+  // The batch: its queue (only inside ConvertAll), folder, settings and output names.
+  TFileList* FQueue = nullptr;
+  std::string FFolder;
+  TEncoderSettings FSettings;
+  TBatchOutputs FBatchOutputs;
+  std::optional<TRunOutput> FRunningOutput;  // the output the encoder writes now
+  TProgressReader FProgress;                 // the encoder's worker's while it runs
+  std::int32_t FLastPosition = -1;           // likewise: the position it last set
+};
+
+}  // namespace marlovent
