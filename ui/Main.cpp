@@ -307,34 +307,41 @@ void TFrmMain::ClearFileList() {
 }
 
 std::int32_t TFrmMain::GetVideoDuration(const std::string& FileName) {
-  const TLengthProbe Probe = LengthProbeFor(FAppDir, FileName);
-  if (!Probe.Missing.empty()) {
-    lblInfo->setText(platform::ToQt(Probe.Missing));
+  const TLengthProbes Probes = LengthProbesFor(FAppDir, FileName);
+  if (!Probes.Missing.empty()) {
+    lblInfo->setText(platform::ToQt(Probes.Missing));
     return 0;
   }
-  CommandRunner2->CommandLine = Probe.CommandLine;
-  FProbeFinished = false;
-  CommandRunner2->Execute();
-  const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
-  // The output is searched again whenever lines arrive; the run's end or the answer ends
-  // the wait.
-  int Searched = -1;
-  std::optional<std::size_t> Found;
-  FApp.WaitUntil(
-      [&] {
-        if (FProbeFinished) return true;
-        const int Count = CommandRunner2->Lines.Count();
-        if (Count == Searched) return false;
-        Searched = Count;
-        Found = FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey);
-        return Found.has_value();
-      },
-      Deadline);
-  CommandRunner2->Stop();
-  // The last unfinished line is in Lines only now.
-  const std::string Output = CommandRunner2->Lines.Text();
-  Found = FindLengthAnswer(Output, Probe.AnswerKey);
-  return Found ? LengthAt(Output, *Found, Probe.AnswerKey) : 0;
+  // One run of a probe, bounded by ProbeBound: the length it gives, or nothing.
+  const auto Measure = [&](const TLengthProbe& Probe) -> std::optional<std::int32_t> {
+    CommandRunner2->CommandLine = Probe.CommandLine;
+    FProbeFinished = false;
+    CommandRunner2->Execute();
+    const auto Deadline = platform::TApplication::TClock::now() + ProbeBound;
+    // The output is searched again whenever lines arrive; the run's end or the answer ends
+    // the wait.
+    int Searched = -1;
+    FApp.WaitUntil(
+        [&] {
+          if (FProbeFinished) return true;
+          const int Count = CommandRunner2->Lines.Count();
+          if (Count == Searched) return false;
+          Searched = Count;
+          return FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey).has_value();
+        },
+        Deadline);
+    CommandRunner2->Stop();
+    // The last unfinished line is in Lines only now.
+    return LengthIn(CommandRunner2->Lines.Text(), Probe.AnswerKey);
+  };
+  // The player first; where it gives no length (a source without sound, an answer that is
+  // no number), ffprobe.
+  for (const TLengthProbe& Probe : Probes.InTurn) {
+    // A close stopped the run: no further probe.
+    if (FCloseRequested) break;
+    if (const std::optional<std::int32_t> Length = Measure(Probe)) return *Length;
+  }
+  return 0;
 }
 
 TEncoderSettings TFrmMain::CurrentSettings() const {

@@ -129,7 +129,7 @@ class TFrmMain final : public QWidget {
   std::string FAppDir;                       // the program's folder, ending in "/"
   std::unique_ptr<TFileList> FFileList;      // the queue; exists from FormCreate to FormClose
   std::atomic<bool> FProbeFinished = false;  // set when the probe's run has ended
-  // How long a probe waits at most for the player's answer or its end.
+  // How long each run of the probe (the player, ffprobe) waits at most for its answer or end.
   std::chrono::milliseconds ProbeBound = std::chrono::seconds(50);
 
   void FormCreate();
@@ -153,8 +153,8 @@ class TFrmMain final : public QWidget {
   TFileInfo& GetFileInfo(int Index);
   void ClearFileList();
 
-  // The length of FileName in whole seconds as the player reports it, 0 when it reports
-  // none. Waits in the event loop, about 50 seconds at most.
+  // The length of FileName in whole seconds as the player reports it, else as ffprobe
+  // does; 0 when neither gives one. Waits in the event loop, ProbeBound at most per tool.
   std::int32_t GetVideoDuration(const std::string& FileName);
   // Converts one entry into the output folder; returns once the encoder's run has ended.
   void ConvertVideo(TFileInfo& FileInfo, bool Overwrite);
