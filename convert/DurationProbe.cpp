@@ -57,4 +57,17 @@ std::int32_t LengthAt(const std::string& Output, std::size_t Position, std::stri
   return Whole.empty() ? 0 : Truncate(*ParseDecimal(Whole));
 }
 
+std::optional<std::int32_t> LengthIn(const std::string& Output, std::string_view Key) {
+  const std::optional<std::size_t> Found = FindLengthAnswer(Output, Key);
+  if (!Found) return std::nullopt;
+  std::int32_t Length = 0;
+  try {
+    Length = LengthAt(Output, *Found, Key);
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+  if (Length <= 0) return std::nullopt;
+  return Length;
+}
+
 }  // namespace marlovent

@@ -2,8 +2,8 @@
 //
 // The player (mplayer in identify mode) prints "ID_LENGTH=" and the source's length in
 // seconds; the probe searches the collected output for it without regard to letter case.
-// Where there is no player, ffprobe (which comes with the encoder) measures instead and
-// answers "duration=" and the seconds, read by the same rules.
+// Where there is no player, or it gives no length, ffprobe (which comes with the encoder)
+// measures instead and answers "duration=" and the seconds, read by the same rules.
 // Pure functions; any thread.
 #pragma once
 
@@ -36,5 +36,11 @@ std::optional<std::size_t> FindLengthAnswer(const std::string& Output,
 // "1.2.3").
 std::int32_t LengthAt(const std::string& Output, std::size_t Position,
                       std::string_view Key = PlayerAnswer);
+
+// The length that the first answer in Output gives, in whole seconds (LengthAt); nothing
+// when it gives no length: no answer, one that is not a number, or less than one second.
+// Never throws.
+std::optional<std::int32_t> LengthIn(const std::string& Output,
+                                     std::string_view Key = PlayerAnswer);
 
 }  // namespace marlovent

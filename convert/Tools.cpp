@@ -30,12 +30,17 @@ TEncoderTool FindEncoder(const std::string& AppDir) {
   return {Lookup.Path, {}};
 }
 
-TLengthProbe LengthProbeFor(const std::string& AppDir, const std::string& FileName) {
+TLengthProbes LengthProbesFor(const std::string& AppDir, const std::string& FileName) {
+  TLengthProbes Probes;
   const platform::ProgramLookup PlayerLookup = platform::LookUpProgram(AppDir, Player());
-  if (PlayerLookup.Found) return {ProbeCommandLine(PlayerLookup.Path, FileName), PlayerAnswer, {}};
+  if (PlayerLookup.Found)
+    Probes.InTurn.push_back({ProbeCommandLine(PlayerLookup.Path, FileName), PlayerAnswer});
   const platform::ProgramLookup ProberLookup = platform::LookUpProgram(AppDir, Prober());
-  if (ProberLookup.Found) return {ProberCommandLine(ProberLookup.Path, FileName), ProberAnswer, {}};
-  return {{}, {}, NotFound(Player() + " 和 " + Prober(), PlayerLookup) + "，无法测量文件的长度"};
+  if (ProberLookup.Found)
+    Probes.InTurn.push_back({ProberCommandLine(ProberLookup.Path, FileName), ProberAnswer});
+  if (Probes.InTurn.empty())
+    Probes.Missing = NotFound(Player() + " 和 " + Prober(), PlayerLookup) + "，无法测量文件的长度";
+  return Probes;
 }
 
 std::string FindProber(const std::string& AppDir) {

@@ -36,34 +36,42 @@ void TWorkflow::StartGuard(const std::string& GuardPath) {
 }
 
 std::int32_t TWorkflow::GetVideoDuration(const std::string& FileName) {
-  const TLengthProbe Probe = LengthProbeFor(FAppDir, FileName);
-  if (!Probe.Missing.empty()) {
-    FView.InfoChanged(Probe.Missing);
+  FStopped = false;
+  const TLengthProbes Probes = LengthProbesFor(FAppDir, FileName);
+  if (!Probes.Missing.empty()) {
+    FView.InfoChanged(Probes.Missing);
     return 0;
   }
+  // The player first; where it gives no length (a source without sound, an answer that is no
+  // number), ffprobe.
+  for (const TLengthProbe& Probe : Probes.InTurn) {
+    // Stop ended the run: no further probe.
+    if (FStopped) break;
+    if (const std::optional<std::int32_t> Length = MeasureWith(Probe)) return *Length;
+  }
+  return 0;
+}
+
+std::optional<std::int32_t> TWorkflow::MeasureWith(const TLengthProbe& Probe) {
   CommandRunner2->CommandLine = Probe.CommandLine;
   FProbeFinished = false;
   CommandRunner2->Execute();
   const auto Deadline = TWaitClock::now() + ProbeBound;
-  // The output is searched again whenever lines arrive; the run's end or the answer ends
-  // the wait.
+  // The output is searched again whenever lines arrive; the run's end or the answer ends the
+  // wait.
   int Searched = -1;
-  std::optional<std::size_t> Found;
   FWait(
       [&] {
         if (FProbeFinished) return true;
         const int Count = CommandRunner2->Lines.Count();
         if (Count == Searched) return false;
         Searched = Count;
-        Found = FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey);
-        return Found.has_value();
+        return FindLengthAnswer(CommandRunner2->Lines.Text(), Probe.AnswerKey).has_value();
       },
       Deadline);
   CommandRunner2->Stop();
   // The last unfinished line is in Lines only now.
-  const std::string Output = CommandRunner2->Lines.Text();
-  Found = FindLengthAnswer(Output, Probe.AnswerKey);
-  return Found ? LengthAt(Output, *Found, Probe.AnswerKey) : 0;
+  return LengthIn(CommandRunner2->Lines.Text(), Probe.AnswerKey);
 }
 
 void TWorkflow::ConvertAll(TFileList& Queue, const std::string& Folder,

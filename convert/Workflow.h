@@ -31,6 +31,7 @@
 #include "convert/OutputCheck.h"
 #include "convert/Progress.h"
 #include "convert/RunOutput.h"
+#include "convert/Tools.h"
 #include "convert/WorkflowView.h"
 #include "runner/CommandRunner.h"
 
@@ -48,14 +49,15 @@ class TWorkflow {
   std::unique_ptr<TCommandRunner> CommandRunner1;  // the encoder
   std::unique_ptr<TCommandRunner> CommandRunner2;  // the duration probe, and ffprobe's checks
   std::atomic<bool> FProbeFinished = false;        // set when the probe's run has ended
-  // How long a probe (and a check of an output) waits at most for its answer or its end.
+  // How long each run of the probe (the player, ffprobe) and each check of an output waits at
+  // most for its answer or its end.
   std::chrono::milliseconds ProbeBound = std::chrono::seconds(50);
 
   // Starts the leftover guard program found at GuardPath (inactive when it cannot).
   void StartGuard(const std::string& GuardPath);
 
-  // The length of FileName in whole seconds as the player reports it, 0 when it reports none.
-  // Waits about 50 seconds at most; an unreadable answer throws EConvertError.
+  // The length of FileName in whole seconds as the player reports it, else as ffprobe does; 0
+  // when neither gives one. Waits ProbeBound at most for each.
   std::int32_t GetVideoDuration(const std::string& FileName);
 
   // Converts every entry of Queue in order into Folder with Settings. Each entry's status,
@@ -78,6 +80,9 @@ class TWorkflow {
   void CommandRunner2Terminated(TCommandRunner& Sender);
 
  private:
+  // One run of a probe on CommandRunner2, bounded by ProbeBound: the length it gives, or
+  // nothing.
+  std::optional<std::int32_t> MeasureWith(const TLengthProbe& Probe);
   // Why the encoder's last run failed; nothing when it succeeded.
   std::optional<std::string> EncoderRunFailure() const;
   // Runs the encoder on the entry at Index into Output and waits for the run's end.

@@ -40,7 +40,9 @@ bool RenameIfFree(const std::string& From, const std::string& To);
 bool RenameOver(const std::string& From, const std::string& To);
 
 // The first executable file Name in a folder of PATH (of /usr/local/bin:/usr/bin:/bin
-// when PATH is unset; an empty entry, the working folder, is skipped); "" when none.
+// when PATH is unset on POSIX), its entries read by the system's rules (PathEntries: on
+// Windows without their double quotes; an empty entry, the working folder, is skipped);
+// "" when none.
 std::string FindOnPath(const std::string& Name);
 
 // Where an outside program was looked for, and what was found.

@@ -146,8 +146,9 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   TFileInfo& GetFileInfo(int Index);
   void ClearFileList();
 
-  // The length of FileName in whole seconds (TWorkflow::GetVideoDuration). Waits in the event
-  // loop, about 50 seconds at most.
+  // The length of FileName in whole seconds as the player reports it, else as
+  // ffprobe does; 0 when neither gives one (TWorkflow::GetVideoDuration). Waits in the event
+  // loop, ProbeBound at most per tool.
   std::int32_t GetVideoDuration(const std::string& FileName);
 
   // Measures and appends each file at the end of the queue, one after another, as the add

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <system_error>
+
+#include "platform/PathList.h"
 
 namespace marlovent::platform {
 namespace {
@@ -35,21 +36,12 @@ long long Nanoseconds(const timespec& Time) {
 }  // namespace
 
 std::string FindOnPath(const std::string& Name) {
-  const std::string Path = SearchedPath();
-  std::string_view Rest(Path);
-  while (true) {
-    const std::size_t Colon = Rest.find(':');
-    const std::string_view Dir = Rest.substr(0, Colon);
-    // An empty entry would mean the working folder, which is no place to look for tools.
-    if (!Dir.empty()) {
-      std::string Candidate(Dir);
-      if (Candidate.back() != '/') Candidate += '/';
-      Candidate += Name;
-      if (IsExecutableFile(Candidate)) return Candidate;
-    }
-    if (Colon == std::string_view::npos) return {};
-    Rest.remove_prefix(Colon + 1);
+  for (std::string Candidate : PathEntries(SearchedPath(), TPathListRules::Posix)) {
+    if (Candidate.back() != '/') Candidate += '/';
+    Candidate += Name;
+    if (IsExecutableFile(Candidate)) return Candidate;
   }
+  return {};
 }
 
 bool DirectoryExists(const std::string& Path) {

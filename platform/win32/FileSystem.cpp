@@ -1,8 +1,8 @@
 #include "platform/FileSystem.h"
 
 #include <cstdlib>
-#include <string_view>
 
+#include "platform/PathList.h"
 #include "platform/SystemError.h"
 #include "platform/win32/Utf16.h"
 
@@ -32,20 +32,10 @@ long long Nanoseconds(const FILETIME& Time) {
 }  // namespace
 
 std::string FindOnPath(const std::string& Name) {
-  const std::string Path = SearchedPath();
-  std::string_view Rest(Path);
-  while (!Rest.empty()) {
-    const std::size_t Semicolon = Rest.find(';');
-    const std::string_view Dir = Rest.substr(0, Semicolon);
-    // An empty entry would mean the working folder, which is no place to look for tools.
-    if (!Dir.empty()) {
-      std::string Candidate(Dir);
-      if (Candidate.back() != '\\' && Candidate.back() != '/') Candidate += '\\';
-      Candidate += Name;
-      if (IsProgramFile(Candidate)) return Candidate;
-    }
-    if (Semicolon == std::string_view::npos) break;
-    Rest.remove_prefix(Semicolon + 1);
+  for (std::string Candidate : PathEntries(SearchedPath(), TPathListRules::Windows)) {
+    if (Candidate.back() != '\\' && Candidate.back() != '/') Candidate += '\\';
+    Candidate += Name;
+    if (IsProgramFile(Candidate)) return Candidate;
   }
   return {};
 }

@@ -132,6 +132,28 @@ TEST(DurationAnswer, TwoPointsAreNoNumber) {
   }
 }
 
+TEST(DurationAnswer, NoLengthIsNothingInsteadOfAnErrorOrZero) {
+  struct {
+    const char* Output;
+    std::string_view Key;
+    std::optional<std::int32_t> Seconds;
+  } const Cases[] = {
+      {"ID_VIDEO_ID=0\r\nID_LENGTH=5412.35\r\n", PlayerAnswer, 5412},
+      {"duration=300.500000\n", ProberAnswer, 300},
+      {"ID_LENGTH=1.2.3\r\n", PlayerAnswer, None},                 // no number
+      {"ID_LENGTH=1.2.3\r\nID_LENGTH=7\r\n", PlayerAnswer, None},  // the first counts
+      {"ID_VIDEO_ID=0\r\nID_EXIT=EOF\r\n", PlayerAnswer, None},    // no answer
+      {"ID_LENGTH=\r\n", PlayerAnswer, None},
+      {"ID_LENGTH=0.00\r\n", PlayerAnswer, None},  // under a second
+      {"duration=N/A\n", ProberAnswer, None},
+      {"ID_LENGTH=12\r\n", ProberAnswer, None},  // the other tool's answer
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Output);
+    EXPECT_EQ(LengthIn(Case.Output, Case.Key), Case.Seconds);
+  }
+}
+
 TEST(RunVerdict, FailedRunsSayWhy) {
   using Lines = std::vector<std::string>;
   struct {

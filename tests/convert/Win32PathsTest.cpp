@@ -1,6 +1,6 @@
 // The Windows path rules of the conversion: the output name after the last "\", "/" or
 // ":", the folder chain with drive and network-share roots, and folders made level by
-// level with names in any script.
+// level with names in any script, and a tool found in a folder that PATH names in quotes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 
 #include "convert/DirChain.h"
 #include "convert/EncoderCommand.h"
+#include "convert/Tools.h"
 #include "platform/FileSystem.h"
 
 namespace marlovent {
@@ -98,6 +99,28 @@ TEST(Win32DirChain, MissingLevelsWithCjkNamesAreCreatedAndAFileInTheWayFails) {
         << Error.what();
   }
   EXPECT_EQ(Shown, std::vector<std::string>{DirChainFailureMessage(Root + "\\file\\sub\\")});
+  std::error_code Ignored;
+  std::filesystem::remove_all(std::filesystem::u8path(Root), Ignored);
+}
+
+TEST(Win32ToolLookup, AFolderThatPathNamesInQuotesAndWithABlankIsSearched) {
+  const std::string Root =
+      TempFolder() + "marlovent-path-" + std::to_string(::GetCurrentProcessId());
+  const std::string AppDir = Root + "\\program\\", Bin = Root + "\\ff bin";
+  std::filesystem::create_directories(std::filesystem::u8path(AppDir));
+  std::filesystem::create_directories(std::filesystem::u8path(Bin));
+  ::CloseHandle(::CreateFileW(std::filesystem::u8path(Bin + "\\ffmpeg.exe").c_str(), GENERIC_WRITE,
+                              0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  const wchar_t* const Old = ::_wgetenv(L"PATH");
+  const std::wstring Saved = Old ? Old : L"";
+  const std::string Path = ";\"" + Root + "\\nowhere\";\"" + Bin + "\";C:\\windows";
+  ::_wputenv_s(L"PATH", std::filesystem::u8path(Path).c_str());
+
+  const TEncoderTool Encoder = FindEncoder(AppDir);
+  EXPECT_EQ(Encoder.Missing, "");
+  EXPECT_EQ(Encoder.Path, Bin + "\\ffmpeg.exe");
+
+  ::_wputenv_s(L"PATH", Saved.c_str());
   std::error_code Ignored;
   std::filesystem::remove_all(std::filesystem::u8path(Root), Ignored);
 }

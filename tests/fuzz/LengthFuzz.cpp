@@ -4,8 +4,9 @@
 // and the length read there is what a reference reading of the window behind it gives
 // (digits and points up to a line end within 20 characters; none, or a lone point, is 0;
 // two points are no number and throw EConvertError, the only exception allowed; otherwise
-// the whole part, saturated). Built lines: an answer holding a known length, in any letter
-// case, after filler and ended by any line end, reads back that length.
+// the whole part, saturated); LengthIn gives that length when it is one second or more and
+// else nothing, and never throws. Built lines: an answer holding a known length, in any
+// letter case, after filler and ended by any line end, reads back that length.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -58,8 +59,10 @@ std::optional<std::int32_t> ReferenceLength(const std::string& Output, std::size
 void CheckAnyOutput(const std::string& Output) {
   const auto At = FindLengthAnswer(Output);
   Require(At == ReferenceFind(Output), "the answer is the first \"id_length=\" in any case");
+  const auto Expected = At ? ReferenceLength(Output, *At) : std::nullopt;
+  Require(LengthIn(Output) == (Expected && *Expected > 0 ? Expected : std::nullopt),
+          "LengthIn is the length of a second or more, else nothing");
   if (!At) return;
-  const auto Expected = ReferenceLength(Output, *At);
   std::optional<std::int32_t> Length;
   try {
     Length = LengthAt(Output, *At);
@@ -93,6 +96,8 @@ void CheckBuiltOutput(FuzzedDataProvider& Provider) {
   const auto At = FindLengthAnswer(Output);
   Require(At == Before.size(), "the answer is found after the filler");
   Require(LengthAt(Output, *At) == Saturated(Whole), "the answer reads back its whole seconds");
+  Require(LengthIn(Output) == (Whole > 0 ? std::optional(Saturated(Whole)) : std::nullopt),
+          "LengthIn reads back whole seconds from one on");
 }
 
 }  // namespace

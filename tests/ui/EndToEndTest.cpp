@@ -1,6 +1,7 @@
 // From a fresh window to finished 3GP files with the real encoder and player: two
 // generated RealMedia sources are added through the add button, converted into an output
-// folder that does not exist yet, and the results are checked with ffprobe.
+// folder that does not exist yet, and the results are checked with ffprobe. A source
+// without sound, which the player cannot measure, is measured with ffprobe.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,6 +59,32 @@ class EndToEndTest : public ::testing::Test {
   TTempDir Temp{"e2e"};
   const std::string Root = Temp.Path();
 };
+
+// mplayer gives no length for a source without sound; ffprobe measures it.
+TEST_F(EndToEndTest, AVideoOnlySourceIsMeasuredByFfprobe) {
+  ASSERT_FALSE(Shell("command -v ffmpeg mplayer ffprobe").empty()) << "the tools are missing";
+  const std::string Source = Root + "/vonly.rm";
+  const std::string Make =
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=20:size=352x288:rate=25 -c:v rv20 -b:v "
+      "300k -f rm " +
+      ShellQuoted(Source) + " 2>&1";
+  ASSERT_EQ(Shell(Make), "") << Make;
+  // The premise: the player alone gives no length.
+  EXPECT_EQ(Shell("mplayer -msglevel identify=6 -vo none -ao none " + ShellQuoted(Source) +
+                  " 2>&1 </dev/null")
+                .find("ID_LENGTH="),
+            std::string::npos);
+
+  TScriptedDialogs& Dialogs = FreshDialogs();
+  const auto Form = StartWindow();
+  Form->FAppDir = Root + "/empty program folder/";
+  Dialogs.Files.push_back({Source});
+  Form->btnAdd->click();
+  ASSERT_EQ(Form->FFileList->size(), 1u);
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 20);
+  EXPECT_EQ(platform::FromQt(Form->lblInfo->text()), "准备就绪");
+  EXPECT_TRUE(Dialogs.NothingShown());
+}
 
 TEST_F(EndToEndTest, TwoRealMediaFilesBecomeMobile3GPFiles) {
   ASSERT_FALSE(Shell("command -v ffmpeg mplayer ffprobe").empty()) << "the tools are missing";

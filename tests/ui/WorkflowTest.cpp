@@ -161,12 +161,17 @@ TEST_F(WorkflowTest, CancelledAddChangesNothing) {
   EXPECT_TRUE(Calls("mplayer").empty());
 }
 
-TEST_F(WorkflowTest, ANumberWithTwoPointsStopsTheAddWithItsMessage) {
-  Add(Source("ok.rm", "mplayer: say ID_LENGTH=3\n"));
-  Add(Source("bad.rm", "mplayer: say ID_LENGTH=1.2.3\n"));
-  EXPECT_EQ(Dialogs->Errors, (Strings{"'1.2.3' is not a valid floating point value"}));
-  EXPECT_EQ(Form->FFileList->size(), 1u);
-  EXPECT_EQ(Form->lvwFiles->ItemCount(), 1);
+TEST_F(WorkflowTest, ANumberWithTwoPointsCountsAsNoAnswerAndTheFileIsQueued) {
+  // No ffprobe here: the length stays 0.
+  const std::string Ok = Source("ok.rm", "mplayer: say ID_LENGTH=3\n");
+  const std::string Bad = Source("bad.rm", "mplayer: say ID_LENGTH=1.2.3\n");
+  Add(Ok);
+  Add(Bad);
+  EXPECT_TRUE(Dialogs->NothingShown());
+  EXPECT_EQ(Column(0), (Strings{Ok, Bad}));
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 3);
+  EXPECT_EQ(Form->GetFileInfo(1).Duration, 0);
+  EXPECT_EQ(Label(), "准备就绪");
   EXPECT_TRUE(Form->btnAdd->isEnabled());
 }
 
@@ -262,6 +267,69 @@ TEST_F(WorkflowTest, WithoutThePlayerFfprobeMeasuresAndWithoutEitherTheLabelSays
   Form->btnClearClick();
   Add(Source("unknown.rm", "ffprobe: say duration=N/A\n"));
   EXPECT_EQ(Form->GetFileInfo(0).Duration, 0);
+}
+
+TEST_F(WorkflowTest, WhereThePlayerGivesNoLengthFfprobeMeasuresAndElseItIsZero) {
+  struct {
+    const char* What;
+    const char* PlayerSays;
+    bool Prober;
+    std::int32_t Duration;
+  } const Cases[] = {
+      {"no answer, as for a source without sound", "say ID_VIDEO_ID=0", true, 300},
+      {"an answer that is no number", "say ID_LENGTH=1.2.3", true, 300},
+      {"an answer under a second", "say ID_LENGTH=0.00", true, 300},
+      {"no answer, no ffprobe", "say ID_VIDEO_ID=0", false, 0},
+      {"no number, no ffprobe", "say ID_LENGTH=1.2.3", false, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    fs::remove(Fs(Tools + "calls.log"));
+    fs::remove(Fs(Tool("ffprobe")));
+    if (Case.Prober) PlaceTool(Tools, "ffprobe");
+    Form->btnClearClick();
+    const std::string A = Source(
+        "a.rm", std::string("mplayer: ") + Case.PlayerSays + "\nffprobe: say duration=300.5\n");
+    Add(A);
+    ASSERT_EQ(Form->FFileList->size(), 1u);
+    EXPECT_EQ(Cell(0, 0), A);
+    EXPECT_EQ(Form->GetFileInfo(0).Duration, Case.Duration);
+    EXPECT_EQ(Label(), "准备就绪");
+    EXPECT_TRUE(Dialogs->NothingShown());
+    // The player's command line as ever, and then ffprobe's.
+    ASSERT_EQ(Calls("mplayer").size(), 1u);
+    EXPECT_EQ(Calls("mplayer")[0],
+              (Strings{Tool("mplayer"), "-msglevel", "identify=6", "-vo", "none", "-ao", "none", A,
+                       "2>&1", "|grep", "ID_LENGTH"}));
+    ASSERT_EQ(Calls("ffprobe").size(), Case.Prober ? 1u : 0u);
+    if (Case.Prober) {
+      EXPECT_EQ(Calls("ffprobe")[0],
+                (Strings{Tool("ffprobe"), "-v", "error", "-show_entries", "format=duration", "-of",
+                         "default=noprint_wrappers=1", A}));
+    }
+  }
+}
+
+TEST_F(WorkflowTest, FfprobeIsBoundLikeThePlayerAndNotRunAfterAClose) {
+  PlaceTool(Tools, "ffprobe");
+  Form->FWorkflow->ProbeBound = std::chrono::milliseconds(500);
+  const auto Start = std::chrono::steady_clock::now();
+  Add(Source("silent.rm", "mplayer: hang\nffprobe: hang\n"));
+  EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+  ASSERT_EQ(Form->FFileList->size(), 1u);
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 0);
+  EXPECT_EQ(Calls("ffprobe").size(), 1u);
+  EXPECT_FALSE(Form->CommandRunner2->IsRunning());
+
+  // A close while the player runs ends the add there.
+  fs::remove(Fs(Tools + "calls.log"));
+  Form->FWorkflow->ProbeBound = std::chrono::seconds(50);
+  QTimer::singleShot(200, Form.get(), [&] { Form->close(); });
+  Add(Source("hangs.rm", "mplayer: hang\nffprobe: say duration=300\n"));
+  EXPECT_TRUE(Calls("ffprobe").empty());
+  EXPECT_FALSE(Form->CommandRunner2->IsRunning());
+  EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
 }
 
 TEST_F(WorkflowTest, DeleteClearAndMovesFollowTheSelection) {
