@@ -4,8 +4,10 @@
 // main window owns the queue. Interface thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ struct TFileInfo {
   // The file its last conversion wrote, when a result of the same batch had its usual
   // name; empty otherwise.
   std::string WrittenTo;
+  // How long its last conversion took; empty before it has run.
+  std::optional<std::chrono::seconds> Took;
+  // Its last conversion's encoder command line and the last lines the encoder wrote, kept in
+  // memory only; empty before it has run in this session.
+  std::string EncoderLog;
 };
 
 using TFileList = std::vector<std::unique_ptr<TFileInfo>>;
@@ -27,5 +34,8 @@ using TFileList = std::vector<std::unique_ptr<TFileInfo>>;
 inline constexpr const char* StatusReady = "准备就绪";
 inline constexpr const char* StatusDone = "完成";
 inline constexpr const char* StatusFailed = "失败";
+inline constexpr const char* StatusStopped = "已停止";
+inline constexpr const char* StatusSkipped = "已跳过";
+inline constexpr const char* StatusConverting = "转换中";
 
 }  // namespace marlovent
