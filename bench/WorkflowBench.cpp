@@ -103,6 +103,12 @@ class TBenchDialogs final : public platform::TDialogs {
   void ShowError(QWidget*, const std::string& Text) override { Report(Text); }
   void ShowErrorDialog(QWidget*, const std::string& Text) override { Report(Text); }
   bool AskYesNo(QWidget*, const std::string&) override { return false; }
+  int AskChoice(QWidget*, const std::string& Text, const std::vector<std::string>&, int,
+                int) override {
+    Report(Text);
+    return 0;
+  }
+  void ShowText(QWidget*, const std::string&, const std::string& Text) override { Report(Text); }
 
  private:
   static void Report(const std::string& Text) {

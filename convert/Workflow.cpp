@@ -2,6 +2,7 @@
 
 #include "convert/DurationProbe.h"
 #include "convert/FileQueue.h"
+#include "convert/Reckoning.h"
 #include "convert/RunVerdict.h"
 #include "convert/Tools.h"
 #include "platform/MainThreadQueue.h"
@@ -74,23 +75,72 @@ std::optional<std::int32_t> TWorkflow::MeasureWith(const TLengthProbe& Probe) {
   return LengthIn(CommandRunner2->Lines.Text(), Probe.AnswerKey);
 }
 
-void TWorkflow::ConvertAll(TFileList& Queue, const std::string& Folder,
-                           const TEncoderSettings& Settings) {
+TWorkflow::TBatchSummary TWorkflow::ConvertAll(TFileList& Queue, const std::string& Folder,
+                                               const TEncoderSettings& Settings,
+                                               bool OnlyUnfinished) {
   FQueue = &Queue;
   FFolder = Folder;
   FSettings = Settings;
   FStopped = false;
+  FStopAfterCurrent = false;
   FBatchOutputs = TBatchOutputs();
+  const int Count = static_cast<int>(Queue.size());
+  FToConvert.assign(Queue.size(), true);
+  FConverted.assign(Queue.size(), false);
+  if (OnlyUnfinished)
+    for (int Index = 0; Index < Count; ++Index)
+      FToConvert[Index] = Queue[Index]->Status != StatusDone;
+  FBatchStart = FLastReckoning = TWaitClock::now();
   struct TLetGo {
     TWorkflow& Workflow;
-    ~TLetGo() { Workflow.FQueue = nullptr; }
+    ~TLetGo() {
+      Workflow.FQueue = nullptr;
+      Workflow.FRunning = -1;
+    }
   } LetGo{*this};
-  const int Count = static_cast<int>(Queue.size());
-  for (int Index = 0; Index < Count && !FStopped; ++Index) {
+  TBatchSummary Summary;
+  for (int Index = 0; Index < Count && !FStopped && !FStopAfterCurrent; ++Index) {
+    if (!FToConvert[Index]) continue;
     FView.InfoChanged("正在转换 " + Entry(Index).FileName);
     ConvertVideo(Index);
     FView.EntryChanged(Index);
+    const std::string& Status = Entry(Index).Status;
+    if (Status == StatusDone) ++Summary.Done;
+    if (Status == StatusFailed) ++Summary.Failed;
   }
+  for (int Index = 0; Index < Count; ++Index)
+    if (FToConvert[Index]) Summary.Stopped = true;
+  Summary.Stopped = Summary.Stopped && (FStopped || FStopAfterCurrent);
+  FView.ProgressTextChanged({});
+  return Summary;
+}
+
+bool TWorkflow::WillConvert(int Index) const {
+  return Converting() && Index >= 0 && static_cast<std::size_t>(Index) < FToConvert.size() &&
+         FToConvert[static_cast<std::size_t>(Index)] && Index != FRunning;
+}
+
+void TWorkflow::StopNow() {
+  FStopped = true;
+  if (FRunning >= 0) StopEntry(FRunning);
+}
+
+void TWorkflow::StopAfterCurrent() {
+  FStopAfterCurrent = true;
+}
+
+void TWorkflow::StopEntry(int Index) {
+  if (Index < 0 || Index != FRunning) return;
+  FEntryStopped = true;
+  CommandRunner1->Stop();
+  CommandRunner2->Stop();
+}
+
+void TWorkflow::Skip(int Index) {
+  if (!WillConvert(Index)) return;
+  FToConvert[static_cast<std::size_t>(Index)] = false;
+  Entry(Index).Status = StatusSkipped;
+  FView.EntryChanged(Index);
 }
 
 TFileInfo& TWorkflow::Entry(int Index) {
@@ -100,6 +150,13 @@ TFileInfo& TWorkflow::Entry(int Index) {
 
 void TWorkflow::ConvertVideo(int Index) {
   const std::string Source = Entry(Index).FileName;
+  FRunning = Index;
+  FEntryStopped = false;
+  FEntryStart = TWaitClock::now();
+  FPercent = PercentOf(0, Entry(Index).Duration);
+  Entry(Index).Status = ConvertingStatus(FPercent);
+  FView.EntryChanged(Index);
+  ShowProgressText(0, true);
   const std::string Usual = OutputPath(FFolder, Source);
   // Checked against the queue and the folder just before the run: either may have changed.
   const std::string Output = FBatchOutputs.PathFor(FFolder, Source, QueueSources());
@@ -128,7 +185,8 @@ void TWorkflow::ConvertVideo(int Index) {
     } Settle{*this, Run};
     RunEncoder(Index, Encoder.Path, Output);
     Failure = EncoderRunFailure();
-    if (!Failure) Failure = OutputFault(Run, Source);
+    if (!Failure && !FEntryStopped) Failure = OutputFault(Run, Source);
+    if (FEntryStopped) Failure = Failure.value_or("");
     Settle.Done = true;
     // A failed run, also one that Stop ended, leaves nothing that looks like a result, and the
     // earlier file is back in place. A good one replaces the earlier file for good, once the
@@ -145,9 +203,56 @@ void TWorkflow::ConvertVideo(int Index) {
   // Fetched again: nothing may change the queue during the run, but a record is never
   // reached through a reference that the wait could have outlived.
   TFileInfo& Converted = Entry(Index);
-  Converted.Status = Failure ? StatusFailed : StatusDone;
-  Converted.FailReason = Failure.value_or("");
+  Converted.Status = FEntryStopped ? StatusStopped : Failure ? StatusFailed : StatusDone;
+  Converted.FailReason = FEntryStopped ? std::string() : Failure.value_or("");
   Converted.WrittenTo = !Failure && Output != Usual ? Output : std::string();
+  Converted.Took =
+      std::chrono::duration_cast<std::chrono::seconds>(TWaitClock::now() - FEntryStart);
+  if (Encoder.Missing.empty()) Converted.EncoderLog = EncoderLog();
+  FToConvert[static_cast<std::size_t>(Index)] = false;
+  FConverted[static_cast<std::size_t>(Index)] = true;
+  FRunning = -1;
+}
+
+std::string TWorkflow::EncoderLog() const {
+  // Enough to see why a run failed; a long run's status lines would fill memory.
+  constexpr std::size_t KeptLines = 500;
+  const std::vector<std::string> Lines = CommandRunner1->Lines.Snapshot();
+  std::string Log = CommandRunner1->CommandLine + "\n";
+  const std::size_t First = Lines.size() > KeptLines ? Lines.size() - KeptLines : 0;
+  for (std::size_t Line = First; Line < Lines.size(); ++Line) Log += Lines[Line] + "\n";
+  return Log;
+}
+
+void TWorkflow::RunningAt(std::int32_t Position) {
+  if (FRunning < 0) return;
+  const std::optional<int> Percent = PercentOf(Position, Entry(FRunning).Duration);
+  const bool Changed = Percent != FPercent;
+  if (Changed) {
+    FPercent = Percent;
+    Entry(FRunning).Status = ConvertingStatus(Percent);
+    FView.EntryChanged(FRunning);
+  }
+  ShowProgressText(Position, Changed);
+}
+
+void TWorkflow::ShowProgressText(std::int32_t Position, bool Now) {
+  const auto Time = TWaitClock::now();
+  // The time left changes at most once a second; the percent whenever it changes.
+  if (!Now && Time - FLastReckoning < std::chrono::seconds(1)) return;
+  FLastReckoning = Time;
+  std::vector<TReckonedEntry> Entries;
+  for (std::size_t Index = 0; Index < FToConvert.size(); ++Index) {
+    if (!FToConvert[Index] && !FConverted[Index]) continue;  // not in this batch, or skipped
+    const std::int32_t Length = (*FQueue)[Index]->Duration;
+    const bool Running = static_cast<int>(Index) == FRunning;
+    Entries.push_back({Length, Running ? Position : 0, FConverted[Index]});
+  }
+  const auto Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Time - FBatchStart);
+  const std::string Text = ProgressText(FPercent, TimeLeft(Elapsed, BatchShareDone(Entries)));
+  if (Text == FProgressText) return;
+  FProgressText = Text;
+  FView.ProgressTextChanged(Text);
 }
 
 void TWorkflow::RunEncoder(int Index, const std::string& EncoderPath, const std::string& Output) {
@@ -211,6 +316,7 @@ std::optional<std::string> TWorkflow::EncoderRunFailure() const {
 
 void TWorkflow::Stop() {
   FStopped = true;
+  if (FRunning >= 0) FEntryStopped = true;
   CommandRunner1->Stop();
   CommandRunner2->Stop();
   // The batch deals with a stopped run's output once the wait below Stop ends, but the
@@ -224,8 +330,10 @@ void TWorkflow::CommandRunner1NewLine(TCommandRunner& /*Sender*/, const std::str
   // The same pair comes again when its line is complete; it would set the same position.
   if (!Position || *Position == FLastPosition) return;
   FLastPosition = *Position;
-  platform::MainThreadQueue::Instance().Synchronize(
-      [this, Seconds = *Position] { FView.ProgressChanged(Seconds); });
+  platform::MainThreadQueue::Instance().Synchronize([this, Seconds = *Position] {
+    FView.ProgressChanged(Seconds);
+    RunningAt(Seconds);
+  });
 }
 
 void TWorkflow::CommandRunner1Terminated(TCommandRunner& /*Sender*/) {

@@ -60,14 +60,37 @@ class TWorkflow {
   // when neither gives one. Waits ProbeBound at most for each.
   std::int32_t GetVideoDuration(const std::string& FileName);
 
-  // Converts every entry of Queue in order into Folder with Settings. Each entry's status,
-  // reason and output name are set after its run. Returns when the last entry has run or Stop
-  // was called. The queue must outlive the call; nothing else may change it meanwhile.
-  void ConvertAll(TFileList& Queue, const std::string& Folder, const TEncoderSettings& Settings);
+  // How a batch ended.
+  struct TBatchSummary {
+    int Done = 0, Failed = 0;
+    bool Stopped = false;  // a stop request ended it before its last entry
+  };
+  // Converts the entries of Queue in order into Folder with Settings: every entry, or only those
+  // that are not done yet (OnlyUnfinished). Each entry reads "转换中" and its percent while it
+  // runs, and its status, reason, output name, time and encoder output are set after its run.
+  // Returns when the last entry has run or a stop request ended the batch. The queue must
+  // outlive the call; nothing else may change it meanwhile.
+  TBatchSummary ConvertAll(TFileList& Queue, const std::string& Folder,
+                           const TEncoderSettings& Settings, bool OnlyUnfinished = false);
   // Converts the entry at Index of the batch's queue: its output name, its run, the check of its
   // output and what becomes of it. Only inside ConvertAll.
   void ConvertVideo(int Index);
   bool Converting() const { return FQueue != nullptr; }
+  // The entry whose encoder runs now; -1 for none.
+  int RunningIndex() const { return FRunning; }
+  // Whether the batch is still to convert the entry at Index.
+  bool WillConvert(int Index) const;
+
+  // The stop requests of a running batch, made from inside its wait. StopNow ends the running
+  // entry at once ("已停止", its output dealt with as a failed run's) and the batch with it;
+  // StopAfterCurrent lets the running entry end, then ends the batch; StopEntry ends the
+  // running entry Index as StopNow does, and the batch goes on; Skip passes over an entry the
+  // batch has yet to convert ("已跳过").
+  void StopNow();
+  void StopAfterCurrent();
+  bool StoppingAfterCurrent() const { return FStopAfterCurrent; }
+  void StopEntry(int Index);
+  void Skip(int Index);
 
   // Stops the running child (either runner) at once and deals with a stopped encoder run's
   // output; a running batch ends at that entry. For a close and an end request, from inside a
@@ -99,12 +122,25 @@ class TWorkflow {
   // Every entry's source, for the batch's output names.
   std::vector<std::string> QueueSources() const;
   TFileInfo& Entry(int Index);
+  // The encoder has reached Position in the running entry: its percent and the bar's text.
+  void RunningAt(std::int32_t Position);
+  // The running entry's command line and the last lines of its encoder's output.
+  std::string EncoderLog() const;
+  void ShowProgressText(std::int32_t Position, bool Now);
 
   TWorkflowView& FView;
   TWaitFunction FWait;
   const std::string& FAppDir;
-  TLeftoverGuard FLeftoverGuard;  // removes a run's partial output if the program is killed
-  bool FStopped = false;          // Stop was called; the batch ends
+  TLeftoverGuard FLeftoverGuard;   // removes a run's partial output if the program is killed
+  bool FStopped = false;           // Stop or StopNow was called; the batch ends
+  bool FStopAfterCurrent = false;  // the batch ends after the running entry
+  bool FEntryStopped = false;      // the running entry was stopped
+  int FRunning = -1;               // the entry whose encoder runs
+  std::vector<bool> FToConvert;    // per entry: the batch is still to convert it
+  std::vector<bool> FConverted;    // per entry: converted (or stopped) in this batch
+  std::optional<int> FPercent;     // the running entry's percent as it reads now
+  TWaitClock::time_point FBatchStart, FEntryStart, FLastReckoning;
+  std::string FProgressText;
   // The batch: its queue (only inside ConvertAll), folder, settings and output names.
   TFileList* FQueue = nullptr;
   std::string FFolder;

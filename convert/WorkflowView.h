@@ -28,6 +28,9 @@ class TWorkflowView {
   virtual void InfoChanged(const std::string& Text) = 0;
   // The queue's entry at Index has a new status (and tooltip).
   virtual void EntryChanged(int Index) = 0;
+  // The progress bar's text: the running entry's percent and the batch's time left
+  // ("37%  剩余约 12:34"); empty for none.
+  virtual void ProgressTextChanged(const std::string& Text) = 0;
 };
 
 using TWaitClock = std::chrono::steady_clock;

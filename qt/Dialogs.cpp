@@ -1,12 +1,16 @@
 #include "qt/Dialogs.h"
 
 #include <QAbstractFileIconProvider>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include "qt/Text.h"
 
@@ -149,6 +153,41 @@ bool TQtDialogs::AskYesNo(QWidget* Owner, const std::string& Text) {
   Box.setTextFormat(Qt::PlainText);
   Box.setDefaultButton(QMessageBox::No);
   return Box.exec() == QMessageBox::Yes;
+}
+
+int TQtDialogs::AskChoice(QWidget* Owner, const std::string& Text,
+                          const std::vector<std::string>& Buttons, int Default, int Escape) {
+  QMessageBox Box(QMessageBox::Question, ToQt(FTitle), ToQt(Text), QMessageBox::NoButton, Owner);
+  Box.setTextFormat(Qt::PlainText);
+  std::vector<QPushButton*> Made;
+  for (const std::string& Caption : Buttons)
+    Made.push_back(Box.addButton(ToQt(Caption), QMessageBox::ActionRole));
+  const auto At = [&](int Index) -> QPushButton* {
+    return Index >= 0 && static_cast<std::size_t>(Index) < Made.size() ? Made[Index] : nullptr;
+  };
+  if (QPushButton* Button = At(Default)) Box.setDefaultButton(Button);
+  if (QPushButton* Button = At(Escape)) Box.setEscapeButton(Button);
+  Box.exec();
+  for (std::size_t Index = 0; Index < Made.size(); ++Index)
+    if (Box.clickedButton() == Made[Index]) return static_cast<int>(Index);
+  return Escape;
+}
+
+void TQtDialogs::ShowText(QWidget* Owner, const std::string& Title, const std::string& Text) {
+  QDialog Dialog(Owner);
+  Dialog.setWindowTitle(ToQt(Title));
+  Dialog.resize(640, 400);
+  QPlainTextEdit View(&Dialog);
+  View.setReadOnly(true);
+  View.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  View.setLineWrapMode(QPlainTextEdit::NoWrap);
+  View.setPlainText(ToQt(Text));
+  QDialogButtonBox Close(QDialogButtonBox::Close, &Dialog);
+  QObject::connect(&Close, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+  QVBoxLayout Layout(&Dialog);
+  Layout.addWidget(&View);
+  Layout.addWidget(&Close);
+  Dialog.exec();
 }
 
 }  // namespace marlovent::platform

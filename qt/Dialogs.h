@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +39,13 @@ class TDialogs {
   virtual void ShowErrorDialog(QWidget* Owner, const std::string& Text) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool AskYesNo(QWidget* Owner, const std::string& Text) = 0;
+  // A question with the buttons Buttons, from left to right; Default is the index of the
+  // default button, Escape the answer that Escape and closing the box give. Returns the index
+  // of the button pressed.
+  virtual int AskChoice(QWidget* Owner, const std::string& Text,
+                        const std::vector<std::string>& Buttons, int Default, int Escape) = 0;
+  // Shows Text, read-only but selectable and copyable, in a dialog captioned Title.
+  virtual void ShowText(QWidget* Owner, const std::string& Title, const std::string& Text) = 0;
 };
 
 class TQtDialogs final : public TDialogs {
@@ -52,6 +60,9 @@ class TQtDialogs final : public TDialogs {
   void ShowError(QWidget* Owner, const std::string& Text) override;
   void ShowErrorDialog(QWidget* Owner, const std::string& Text) override;
   bool AskYesNo(QWidget* Owner, const std::string& Text) override;
+  int AskChoice(QWidget* Owner, const std::string& Text, const std::vector<std::string>& Buttons,
+                int Default, int Escape) override;
+  void ShowText(QWidget* Owner, const std::string& Title, const std::string& Text) override;
 
   void SetTitle(std::string Title) { FTitle = std::move(Title); }
 

@@ -3,21 +3,25 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <chrono>
 
 #include "convert/DirChain.h"
 #include "convert/FileQueue.h"
+#include "convert/Reckoning.h"
 #include "platform/FileSystem.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
@@ -67,6 +71,14 @@ TFrmMain::TFrmMain(platform::TApplication& App)
   Connect(btnConvert, &TFrmMain::btnConvertClick);
   Connect(Button8, &TFrmMain::Button8Click);
   setAcceptDrops(true);
+  // The queue's menu: the right button or the keyboard's menu key (the viewport's context menu
+  // event), and Shift+F10 on the selected row.
+  lvwFiles->viewport()->installEventFilter(this);
+  auto MenuKey = std::make_unique<QShortcut>(QKeySequence(Qt::SHIFT | Qt::Key_F10), lvwFiles);
+  MenuKey->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(MenuKey.get(), &QShortcut::activated, this,
+                   [this] { Guard([this] { ShowSelectedEntryMenu(); }); });
+  MenuKey.release();  // the list owns it
 }
 
 // The workflow and its runners go first, while the controls their handlers touch still exist.
@@ -164,6 +176,11 @@ class TNoDialogs final : public platform::TDialogs {
   void ShowError(QWidget*, const std::string&) override {}
   void ShowErrorDialog(QWidget*, const std::string&) override {}
   bool AskYesNo(QWidget*, const std::string&) override { return false; }
+  int AskChoice(QWidget*, const std::string&, const std::vector<std::string>&, int,
+                int Escape) override {
+    return Escape;
+  }
+  void ShowText(QWidget*, const std::string&, const std::string&) override {}
 };
 
 }  // namespace
@@ -340,6 +357,8 @@ void TFrmMain::lvwFilesData(platform::TListItem& Item) {
   Item.Hint = !Entry.FailReason.empty()  ? Entry.FailReason
               : !Entry.WrittenTo.empty() ? "输出文件：" + Entry.WrittenTo
                                          : std::string();
+  if (Entry.Took && Entry.Status != StatusSkipped && Entry.Status.rfind(StatusConverting, 0) != 0)
+    Item.Hint += (Item.Hint.empty() ? "" : "\n") + std::string("用时 ") + ClockText(*Entry.Took);
 }
 
 TFileInfo& TFrmMain::GetFileInfo(int Index) {
@@ -371,11 +390,18 @@ std::string TFrmMain::OutputFolder() const {
 }
 
 void TFrmMain::btnConvertClick() {
+  // During a batch the button stops it.
+  if (FConverting) {
+    AskToStop();
+    return;
+  }
   const std::string Folder = OutputFolder();
   if (Folder.empty()) {
     Dialogs().ShowMessage(this, "请选择保存的文件夹");
     return;
   }
+  const std::optional<bool> OnlyUnfinished = AskWhichToConvert();
+  if (!OnlyUnfinished) return;
   CreateDirChain(Folder,
                  [this](const std::string& Message) { Dialogs().ShowErrorDialog(this, Message); });
   SetBatchControlsEnabled(false);
@@ -390,16 +416,108 @@ void TFrmMain::btnConvertClick() {
       Form.Release();
     }
   } Unlock{*this};
-  if (FFileList) FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings());
+  TWorkflow::TBatchSummary Summary;
+  if (FFileList)
+    Summary = FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings(), *OnlyUnfinished);
   ProgressBar1->setValue(0);
-  lblInfo->setText(QStringLiteral("转换完成"));
+  lblInfo->setText(platform::ToQt(BatchEndText(Summary)));
+}
+
+std::string TFrmMain::BatchEndText(const TWorkflow::TBatchSummary& Summary) {
+  if (Summary.Stopped) return "转换已停止";
+  if (Summary.Failed > 0) return "转换完成，" + std::to_string(Summary.Failed) + " 个失败";
+  return "转换完成";
+}
+
+std::optional<bool> TFrmMain::AskWhichToConvert() {
+  bool AnyDone = false, AnyOther = false;
+  if (FFileList)
+    for (const auto& Entry : *FFileList) (Entry->Status == StatusDone ? AnyDone : AnyOther) = true;
+  // A fresh queue, or one that is all done, is converted whole, as ever.
+  if (!AnyDone || !AnyOther) return false;
+  const int Answer = Dialogs().AskChoice(this, "队列中有已完成的文件，要再次转换它们吗？",
+                                         {"只转换未完成的", "全部转换", "取消"}, 0, 2);
+  if (Answer == 0) return true;
+  if (Answer == 1) return false;
+  return std::nullopt;
+}
+
+void TFrmMain::AskToStop() {
+  const int Answer = Dialogs().AskChoice(this, "要停止转换吗？",
+                                         {"立即停止", "完成当前文件后停止", "继续转换"}, 2, 2);
+  // The batch may have ended while the question was open.
+  if (!FConverting) return;
+  if (Answer == 0) FWorkflow->StopNow();
+  if (Answer == 1) {
+    FWorkflow->StopAfterCurrent();
+    btnConvert->setEnabled(false);
+  }
 }
 
 void TFrmMain::SetBatchControlsEnabled(bool Enabled) {
-  for (QWidget* Control : {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(GroupBox3),
-                           static_cast<QWidget*>(GroupBox6), static_cast<QWidget*>(lvwFiles),
-                           static_cast<QWidget*>(btnConvert)})
+  // During a batch the list stays live (selecting a row, its menu) and the convert button
+  // stops the batch; what changes the queue, the settings or the folder is off.
+  for (QWidget* Control : {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(Panel2),
+                           static_cast<QWidget*>(GroupBox5), static_cast<QWidget*>(GroupBox4),
+                           static_cast<QWidget*>(GroupBox6)})
     Control->setEnabled(Enabled);
+  btnConvert->setText(QString::fromUtf8(Enabled ? "立即转换" : "停止转换"));
+  btnConvert->setEnabled(true);
+}
+
+void TFrmMain::ShowEntryMenu(int Row, const QPoint& At) {
+  if (!FFileList || Row < 0 || static_cast<std::size_t>(Row) >= FFileList->size()) return;
+  const TFileInfo& Entry = GetFileInfo(Row);
+  QMenu Menu(this);
+  if (FConverting && FWorkflow->WillConvert(Row))
+    QObject::connect(Menu.addAction(QStringLiteral("跳过此文件")), &QAction::triggered, this,
+                     [this, Row] { FWorkflow->Skip(Row); });
+  if (FConverting && FWorkflow->RunningIndex() == Row)
+    QObject::connect(Menu.addAction(QStringLiteral("停止此文件")), &QAction::triggered, this,
+                     [this, Row] { FWorkflow->StopEntry(Row); });
+  if (!Entry.EncoderLog.empty() && FWorkflow->RunningIndex() != Row)
+    QObject::connect(Menu.addAction(QStringLiteral("查看编码器输出")), &QAction::triggered, this,
+                     [this, Row] {
+                       if (FFileList && static_cast<std::size_t>(Row) < FFileList->size())
+                         Dialogs().ShowText(this, "编码器输出", GetFileInfo(Row).EncoderLog);
+                     });
+  if (FEntryMenuProbe) {
+    FEntryMenuProbe(Menu);
+    return;
+  }
+  if (Menu.isEmpty()) return;
+  Menu.exec(At);
+}
+
+std::vector<std::string> TFrmMain::EntryMenuItems(int Row) {
+  std::vector<std::string> Items;
+  FEntryMenuProbe = [&Items](QMenu& Menu) {
+    for (const QAction* Action : Menu.actions()) Items.push_back(platform::FromQt(Action->text()));
+  };
+  ShowEntryMenu(Row, QPoint());
+  FEntryMenuProbe = nullptr;
+  return Items;
+}
+
+bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lvwFiles->viewport() && Event->type() == QEvent::ContextMenu) {
+    const auto* Request = static_cast<QContextMenuEvent*>(Event);
+    // The mouse names the row under it; the keyboard's menu key the selected row.
+    const int Row = Request->reason() == QContextMenuEvent::Mouse
+                        ? lvwFiles->indexAt(Request->pos()).row()
+                        : lvwFiles->ItemIndex();
+    if (Request->reason() == QContextMenuEvent::Mouse && Row >= 0) lvwFiles->SetItemIndex(Row);
+    Guard([&] { ShowEntryMenu(Row, Request->globalPos()); });
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFrmMain::ShowSelectedEntryMenu() {
+  const int Row = lvwFiles->ItemIndex();
+  if (Row < 0) return;
+  const QRect Cell = lvwFiles->visualRect(lvwFiles->model()->index(Row, 0));
+  ShowEntryMenu(Row, lvwFiles->viewport()->mapToGlobal(Cell.center()));
 }
 
 void TFrmMain::Release() {
@@ -425,6 +543,13 @@ void TFrmMain::InfoChanged(const std::string& Text) {
 
 void TFrmMain::EntryChanged(int /*Index*/) {
   lvwFiles->Refresh();
+}
+
+void TFrmMain::ProgressTextChanged(const std::string& Text) {
+  ProgressBar1->setFormat(platform::ToQt(Text));
+  ProgressBar1->setTextVisible(!Text.empty());
+  // A screen reader reads the percent and the time left.
+  ProgressBar1->setAccessibleDescription(platform::ToQt(Text));
 }
 
 }  // namespace marlovent

@@ -43,6 +43,8 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QTextBrowser;
 
@@ -141,6 +143,8 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   void btnConvertClick();
   void Button8Click();
   void lvwFilesData(platform::TListItem& Item);
+  // The texts of the items that the queue's menu offers for the entry at Row now.
+  std::vector<std::string> EntryMenuItems(int Row);
 
   // The queue's entry at Index; EListError "List index out of bounds (Index)" outside it.
   TFileInfo& GetFileInfo(int Index);
@@ -170,6 +174,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
 
@@ -184,6 +189,16 @@ class TFrmMain final : public QWidget, private TWorkflowView {
 
   void AddFile(const std::string& FileName);
   void SetBatchControlsEnabled(bool Enabled);
+  // The convert-again question when the queue holds done and other entries: true to convert
+  // only the entries not done, false for all, nothing to cancel. No question otherwise (all).
+  std::optional<bool> AskWhichToConvert();
+  // The stop question of a running batch, and what its answer asks of the workflow.
+  void AskToStop();
+  static std::string BatchEndText(const TWorkflow::TBatchSummary& Summary);
+  // The queue's menu for the entry at Row, at the screen point At; only the items that the
+  // entry's state allows.
+  void ShowEntryMenu(int Row, const QPoint& At);
+  void ShowSelectedEntryMenu();
   // The close question; true to close. An end request while it is open answers it.
   bool AskToEndBatch();
   // Stops the running child for a close and deals with its output; the busy handler then
@@ -204,6 +219,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   void ProgressChanged(std::int32_t Position) override;
   void InfoChanged(const std::string& Text) override;
   void EntryChanged(int Index) override;
+  void ProgressTextChanged(const std::string& Text) override;
 
   platform::TApplication& FApp;
 
@@ -212,7 +228,8 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   bool FCloseRequested = false;  // a close waits for the busy handlers to let go
   bool FCloseConfirmed = false;  // the close needs no question: the program was told to end
   bool FAsking = false;          // the close question is open
-  bool FAdding = false;          // the add loop runs
+  std::function<void(QMenu&)> FEntryMenuProbe;  // EntryMenuItems' look at the menu
+  bool FAdding = false;                         // the add loop runs
   std::deque<std::string> FPendingAdds;
 };
 

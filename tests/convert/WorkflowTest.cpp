@@ -34,12 +34,17 @@ class TRecordingView final : public TWorkflowView {
     if (OnProgress) OnProgress(Position);
   }
   void InfoChanged(const std::string& Text) override { Infos.push_back(Text); }
-  void EntryChanged(int Index) override { Entries.push_back(Index); }
+  void EntryChanged(int Index) override {
+    Entries.push_back(Index);
+    if (OnEntry) OnEntry(Index);
+  }
+  void ProgressTextChanged(const std::string& Text) override { Texts.push_back(Text); }
 
   std::vector<std::int32_t> Ranges, Positions;
-  Strings Infos;
+  Strings Infos, Texts;
   std::vector<int> Entries;
   std::function<void(std::int32_t)> OnProgress;
+  std::function<void(int)> OnEntry;
 };
 
 std::string Contents(const std::string& Path) {
@@ -100,9 +105,11 @@ TEST_F(ConvertWorkflowTest, ConvertsTheQueueInOrderAndTellsTheView) {
   EXPECT_EQ(View.Ranges, (std::vector<std::int32_t>{10, 20, 30}));
   EXPECT_EQ(View.Infos, (Strings{"正在转换 " + List[0]->FileName, "正在转换 " + List[1]->FileName,
                                  "正在转换 " + List[2]->FileName}));
-  EXPECT_EQ(View.Entries, (std::vector<int>{0, 1, 2}));
+  // Each entry as it starts, as its percent moves, and as it ends.
+  EXPECT_EQ(View.Entries, (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
   // The marker's second, and 0 at each run's end.
   EXPECT_EQ(View.Positions, (std::vector<std::int32_t>{3, 0, 0, 0}));
+  EXPECT_EQ(View.Texts, (Strings{"0%", "30%", "0%", ""}));
   EXPECT_EQ(Contents(Out + "a.3GP"), "partial\ncomplete\n");
   EXPECT_FALSE(fs::exists(Fs(Out + "b.3GP")));
   EXPECT_FALSE(Workflow.Converting());
@@ -128,10 +135,105 @@ TEST_F(ConvertWorkflowTest, AStopEndsTheRunAndTheBatchAndLeavesNoPartialOutput) 
 
   EXPECT_TRUE(StoppedWhileRunning);
   EXPECT_FALSE(Workflow.CommandRunner1->IsRunning());
-  EXPECT_EQ(Statuses(), (Strings{"完成", "失败", "准备就绪"}));
+  EXPECT_EQ(Statuses(), (Strings{"完成", "已停止", "准备就绪"}));
   EXPECT_EQ(Contents(Out + "done.3GP"), "partial\ncomplete\n");
   EXPECT_EQ(Contents(Out + "a.3GP"), "yesterday\n");
   EXPECT_FALSE(fs::exists(Fs(Out + "later.3GP")));
+}
+
+// The stop requests of a running batch, made while the second of three entries runs (at its
+// first progress marker), and what becomes of each entry and of the batch.
+TEST_F(ConvertWorkflowTest, StopRequestsOfARunningBatch) {
+  const TEncoderSettings Settings{"120K", "14.985", "176x144", "8000", "12.2K", 0};
+  struct {
+    const char* What;
+    std::function<void(TWorkflow&)> Request;
+    Strings Statuses;
+    bool Stopped;
+  } const Cases[] = {
+      {"stop now", [](TWorkflow& W) { W.StopNow(); }, {"完成", "已停止", "准备就绪"}, true},
+      {"stop after the current file",
+       [](TWorkflow& W) { W.StopAfterCurrent(); },
+       {"完成", "完成", "准备就绪"},
+       true},
+      {"stop this file",
+       [](TWorkflow& W) { W.StopEntry(W.RunningIndex()); },
+       {"完成", "已停止", "完成"},
+       false},
+      {"skip the next", [](TWorkflow& W) { W.Skip(2); }, {"完成", "完成", "已跳过"}, false},
+      {"skip the running one: nothing",
+       [](TWorkflow& W) { W.Skip(1); },
+       {"完成", "完成", "完成"},
+       false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    List.clear();
+    fs::remove_all(Fs(Out));
+    fs::create_directories(Fs(Out));
+    Queue("first.rm", "");
+    // Runs on only once the request has been made: the marker file appears then.
+    const std::string Go = Temp.Path() + Native("/go");
+    fs::remove(Fs(Go));
+    Queue("second.rm",
+          "ffmpeg: say ffmpeg_release_time=2=ffmpeg_release_time\nffmpeg: sleep 300\n");
+    Queue("third.rm", "");
+    int Child = -1;
+    View.OnProgress = [&](std::int32_t Position) {
+      if (Position != 2) return;
+      Child = Workflow.RunningIndex();
+      Case.Request(Workflow);
+    };
+    const TWorkflow::TBatchSummary Summary = Workflow.ConvertAll(List, Out, Settings);
+    View.OnProgress = nullptr;
+    EXPECT_EQ(Child, 1);
+    EXPECT_EQ(Statuses(), Case.Statuses);
+    EXPECT_EQ(Summary.Stopped, Case.Stopped);
+    EXPECT_FALSE(Workflow.CommandRunner1->IsRunning());
+    // A stopped entry leaves no output; the first entry's result stays.
+    EXPECT_EQ(fs::exists(Fs(Out + "second.3GP")), Case.Statuses[1] == "完成");
+    EXPECT_EQ(Contents(Out + "first.3GP"), "partial\ncomplete\n");
+    EXPECT_EQ(fs::exists(Fs(Out + "third.3GP")), Case.Statuses[2] == "完成");
+    // Each entry that ran keeps its command line and what the encoder wrote.
+    EXPECT_EQ(List[1]->EncoderLog.find(Workflow.CommandRunner1->CommandLine.substr(0, 10)), 0u);
+    EXPECT_NE(List[1]->EncoderLog.find("ffmpeg_release_time=2"), std::string::npos);
+    EXPECT_TRUE(List[1]->Took.has_value());
+    EXPECT_EQ(List[2]->EncoderLog.empty(), Case.Statuses[2] != "完成");
+  }
+}
+
+// While an entry runs it reads "转换中" and its percent, which changes as the encoder goes on.
+TEST_F(ConvertWorkflowTest, TheRunningEntryShowsItsPercent) {
+  Queue("a.rm",
+        "ffmpeg: say ffmpeg_release_time=37.9=ffmpeg_release_time\n"
+        "ffmpeg: say ffmpeg_release_time=38=ffmpeg_release_time\n"
+        "ffmpeg: say ffmpeg_release_time=250=ffmpeg_release_time\n",
+        100);
+  Queue("b.rm", "ffmpeg: say ffmpeg_release_time=3=ffmpeg_release_time\n", 0);
+  Strings Seen;
+  View.OnEntry = [&](int Index) {
+    Seen.push_back(std::to_string(Index) + " " + List[Index]->Status);
+  };
+  Workflow.ConvertAll(List, Out, TEncoderSettings{"120K", "14.985", "176x144", "8000", "12.2K", 0});
+  EXPECT_EQ(Seen, (Strings{"0 转换中 0%", "0 转换中 38%", "0 转换中 100%", "0 完成", "1 转换中",
+                           "1 完成"}));
+}
+
+// Converting again: only the entries not done yet, or all.
+TEST_F(ConvertWorkflowTest, ConvertingAgainOnlyWhatIsNotDone) {
+  const TEncoderSettings Settings{"120K", "14.985", "176x144", "8000", "12.2K", 0};
+  Queue("a.rm", "");
+  Queue("b.rm", "ffmpeg: exit 1\n");
+  Workflow.ConvertAll(List, Out, Settings);
+  ASSERT_EQ(Statuses(), (Strings{"完成", "失败"}));
+  std::ofstream(Fs(List[1]->FileName), std::ios::binary) << "";
+  View.Infos.clear();
+  Workflow.ConvertAll(List, Out, Settings, true);
+  EXPECT_EQ(View.Infos, (Strings{"正在转换 " + List[1]->FileName}));
+  EXPECT_EQ(Statuses(), (Strings{"完成", "完成"}));
+  View.Infos.clear();
+  Workflow.ConvertAll(List, Out, Settings, false);
+  EXPECT_EQ(View.Infos.size(), 2u);
 }
 
 TEST_F(ConvertWorkflowTest, MeasuresWithThePlayer) {

@@ -50,6 +50,15 @@ class THostDialogs final : public TDialogs {
     Opening();
     return FBoxes.AskYesNo(Owner, Text);
   }
+  int AskChoice(QWidget* Owner, const std::string& Text, const std::vector<std::string>& Buttons,
+                int Default, int Escape) override {
+    Opening();
+    return FBoxes.AskChoice(Owner, Text, Buttons, Default, Escape);
+  }
+  void ShowText(QWidget* Owner, const std::string& Title, const std::string& Text) override {
+    Opening();
+    FBoxes.ShowText(Owner, Title, Text);
+  }
 
  private:
   // Marks the box as open once its own loop runs.

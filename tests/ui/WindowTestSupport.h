@@ -35,7 +35,9 @@ class TScriptedDialogs final : public platform::TDialogs {
   };
   std::deque<TAnswer> Files, Folders;
   std::deque<bool> YesNo;
+  std::deque<int> Choices;            // AskChoice's answers; none queued: its Escape answer
   std::function<void()> WhileAsking;  // runs while a question is open, before its answer
+  std::vector<std::string> Texts;     // ShowText's, each "title\ntext"
   std::vector<std::string> Messages, Errors, ErrorDialogs, Questions, FolderTitles;
 
   std::optional<std::string> OpenFile(QWidget*, const std::string&) override { return Next(Files); }
@@ -54,6 +56,21 @@ class TScriptedDialogs final : public platform::TDialogs {
     const bool Answer = YesNo.front();
     YesNo.pop_front();
     return Answer;
+  }
+
+  int AskChoice(QWidget*, const std::string& Text, const std::vector<std::string>& Buttons, int,
+                int Escape) override {
+    std::string Asked = Text;
+    for (const std::string& Button : Buttons) Asked += "|" + Button;
+    Questions.push_back(Asked);
+    if (WhileAsking) WhileAsking();
+    if (Choices.empty()) return Escape;
+    const int Answer = Choices.front();
+    Choices.pop_front();
+    return Answer;
+  }
+  void ShowText(QWidget*, const std::string& Title, const std::string& Text) override {
+    Texts.push_back(Title + "\n" + Text);
   }
 
   bool NothingShown() const {

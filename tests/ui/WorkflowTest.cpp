@@ -86,7 +86,19 @@ class WorkflowTest : public ::testing::Test {
     const auto* Model = Form->lvwFiles->model();
     return FromQt(Model->data(Model->index(Row, Column)).toString());
   }
+  // The row's tooltip without its last line "用时 m:ss", which Took gives.
   std::string Tip(int Row) const {
+    const std::string Whole = WholeTip(Row);
+    const std::size_t Took = Whole.rfind("用时 ");
+    if (Took == std::string::npos) return Whole;
+    return Whole.substr(0, Took > 0 ? Took - 1 : 0);
+  }
+  std::string Took(int Row) const {
+    const std::string Whole = WholeTip(Row);
+    const std::size_t At = Whole.rfind("用时 ");
+    return At == std::string::npos ? std::string() : Whole.substr(At);
+  }
+  std::string WholeTip(int Row) const {
     const auto* Model = Form->lvwFiles->model();
     return FromQt(Model->data(Model->index(Row, 0), Qt::ToolTipRole).toString());
   }
@@ -102,13 +114,18 @@ class WorkflowTest : public ::testing::Test {
   }
   bool ControlsEnabled() const {
     return Form->GroupBox1->isEnabled() && Form->GroupBox3->isEnabled() &&
+           Form->Panel2->isEnabled() && Form->GroupBox5->isEnabled() &&
            Form->GroupBox6->isEnabled() && Form->lvwFiles->isEnabled() &&
-           Form->btnConvert->isEnabled();
+           Form->btnConvert->isEnabled() && FromQt(Form->btnConvert->text()) == "立即转换";
   }
+  // During a batch: the queue's buttons, the settings and the folder are off; the list stays
+  // live for its menu, and the convert button stops the batch.
   bool ControlsDisabled() const {
-    return !Form->GroupBox1->isEnabled() && !Form->GroupBox3->isEnabled() &&
-           !Form->GroupBox6->isEnabled() && !Form->lvwFiles->isEnabled() &&
-           !Form->btnConvert->isEnabled();
+    return !Form->GroupBox1->isEnabled() && !Form->Panel2->isEnabled() &&
+           !Form->btnAdd->isEnabled() && !Form->GroupBox5->isEnabled() &&
+           !Form->cmbVideoKbps->isEnabled() && !Form->GroupBox6->isEnabled() &&
+           Form->lvwFiles->isEnabled() && Form->btnConvert->isEnabled() &&
+           FromQt(Form->btnConvert->text()) == "停止转换";
   }
   // Runs Check every few milliseconds while the handler under test waits.
   void WhileWaiting(const std::function<void()>& Check) {
@@ -435,8 +452,15 @@ TEST_F(WorkflowTest, TheBatchConvertsInQueueOrderAndShowsItsProgress) {
   Sampler.reset();
 
   ASSERT_FALSE(StatusesDuringB.empty());
-  for (const Strings& Statuses : StatusesDuringB)
-    EXPECT_EQ(Statuses, (Strings{"完成", "准备就绪", "准备就绪"}));
+  for (const Strings& Statuses : StatusesDuringB) {
+    EXPECT_EQ(Statuses[0], "完成");
+    EXPECT_EQ(Statuses[1].rfind("转换中 ", 0), 0u) << Statuses[1];
+    EXPECT_EQ(Statuses[2], "准备就绪");
+  }
+  // 4.5 of 10 reads 40%, and 99 of 10 at most 100%.
+  EXPECT_NE(std::find(StatusesDuringB.begin(), StatusesDuringB.end(),
+                      Strings{"完成", "转换中 40%", "准备就绪"}),
+            StatusesDuringB.end());
   EXPECT_TRUE(LockedDuringB);
   // 4.5 rounds to 4; 99 shows as the full bar.
   EXPECT_NE(std::find(PositionsDuringB.begin(), PositionsDuringB.end(), 4), PositionsDuringB.end());
@@ -490,14 +514,16 @@ TEST_F(WorkflowTest, AFailedEntryIsMarkedAndTheBatchGoesOn) {
   EXPECT_EQ(Tip(0), "Unknown encoder 'libopencore_amrnb'");
   EXPECT_EQ(Tip(1), Sources + "missing.rm: No such file or directory");
   EXPECT_EQ(Tip(2), "");
-  EXPECT_EQ(Label(), "转换完成");
+  EXPECT_EQ(Label(), "转换完成，2 个失败");
   EXPECT_TRUE(ControlsEnabled());
 
-  // A second batch that succeeds clears the reason.
+  // A second batch, of only the entries not done, that succeeds clears the reason.
   std::ofstream(Bad) << "";
+  Dialogs->Choices = {0};
   Form->btnConvert->click();
   EXPECT_EQ(Cell(0, 1), "完成");
   EXPECT_EQ(Tip(0), "");
+  EXPECT_EQ(Label(), "转换完成，1 个失败");
 }
 
 TEST_F(WorkflowTest, AnEncoderThatCannotStartFailsEveryEntryWithItsReason) {
@@ -529,7 +555,7 @@ TEST_F(WorkflowTest, AnEncoderThatCannotStartFailsEveryEntryWithItsReason) {
     Form->btnConvert->click();
     EXPECT_EQ(Column(1), (Strings{"失败", "失败"}));
     EXPECT_EQ(Tip(0).find(Case.Reason), 0u) << Tip(0);
-    EXPECT_EQ(Label(), "转换完成");
+    EXPECT_EQ(Label(), "转换完成，2 个失败");
     EXPECT_TRUE(ControlsEnabled());
   }
 }
