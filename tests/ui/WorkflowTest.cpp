@@ -6,11 +6,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -780,6 +783,159 @@ TEST_F(WorkflowTest, ClosingDuringABatchAsksThenStopsRemovesThePartialFileAndClo
   // The close comes once the batch has let go of the queue.
   EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
   EXPECT_FALSE(Form->CommandRunner1->IsRunning());
+}
+
+// The convert button of a running batch asks whether to stop it, and does what the answer says.
+TEST_F(WorkflowTest, TheStopQuestionsThreeAnswers) {
+  const std::string Question = "要停止转换吗？|立即停止|完成当前文件后停止|继续转换";
+  struct {
+    const char* What;
+    int Answer;  // the button pressed
+    Strings Statuses;
+    const char* Label;
+    bool ButtonOffAfter;  // the convert button is off until the batch ends
+  } const Cases[] = {
+      {"stop now", 0, {"已停止", "准备就绪"}, "转换已停止", false},
+      {"after the current file", 1, {"完成", "准备就绪"}, "转换已停止", true},
+      {"go on", 2, {"完成", "完成"}, "转换完成", false},
+  };
+  ChooseOutput(Root + Native("/out"));
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Form->btnClearClick();
+    Add(Source("a.rm",
+               "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\nffmpeg: sleep 400\n"));
+    Add(Source("b.rm", ""));
+    Dialogs->Questions.clear();
+    Dialogs->Choices = {Case.Answer};
+    bool Asked = false, ButtonOff = false;
+    WhileWaiting([&] {
+      if (!Asked && Form->FWorkflow->RunningIndex() == 0 &&
+          Form->CommandRunner1->Lines.Count() > 0) {
+        Asked = true;
+        EXPECT_TRUE(ControlsDisabled());
+        Form->btnConvert->click();
+        ButtonOff = !Form->btnConvert->isEnabled();
+      }
+    });
+    Form->btnConvert->click();
+    Sampler.reset();
+    EXPECT_EQ(Dialogs->Questions, Strings{Question});
+    EXPECT_EQ(Column(1), Case.Statuses);
+    EXPECT_EQ(Label(), Case.Label);
+    EXPECT_EQ(ButtonOff, Case.ButtonOffAfter);
+    EXPECT_EQ(Form->ProgressBar1->value(), 0);
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_FALSE(Form->CommandRunner1->IsRunning());
+    EXPECT_FALSE(fs::exists(Fs(Root + Native("/out/a.3GP"))) && Case.Answer == 0);
+  }
+}
+
+// The queue's menu offers what an entry's state allows; its items do what they say.
+TEST_F(WorkflowTest, TheQueuesMenuByState) {
+  Add(Source("done.rm", "ffmpeg: say written by the encoder\n"));
+  Add(Source("running.rm",
+             "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\nffmpeg: hang\n"));
+  Add(Source("waiting.rm", ""));
+  Add(Source("skipped.rm", ""));
+  ChooseOutput(Root + Native("/out"));
+  EXPECT_EQ(Form->EntryMenuItems(0), Strings{});  // nothing has run yet
+  std::vector<Strings> During;
+  bool Acted = false;
+  WhileWaiting([&] {
+    if (Acted || Form->FWorkflow->RunningIndex() != 1 || Form->CommandRunner1->Lines.Count() == 0)
+      return;
+    Acted = true;
+    for (int Row = 0; Row < 4; ++Row) During.push_back(Form->EntryMenuItems(Row));
+    Form->FWorkflow->Skip(3);
+    During.push_back(Form->EntryMenuItems(3));
+    Form->FWorkflow->StopEntry(1);
+  });
+  Form->btnConvert->click();
+  Sampler.reset();
+  ASSERT_EQ(During.size(), 5u);
+  EXPECT_EQ(During[0], Strings{"查看编码器输出"});
+  EXPECT_EQ(During[1], Strings{"停止此文件"});
+  EXPECT_EQ(During[2], Strings{"跳过此文件"});
+  EXPECT_EQ(During[3], Strings{"跳过此文件"});
+  EXPECT_EQ(During[4], Strings{});  // skipped: nothing more to do with it
+  EXPECT_EQ(Column(1), (Strings{"完成", "已停止", "完成", "已跳过"}));
+  EXPECT_EQ(Label(), "转换完成");
+
+  // After the batch every entry that ran shows what its encoder wrote.
+  for (int Row : {0, 1, 2}) EXPECT_EQ(Form->EntryMenuItems(Row), Strings{"查看编码器输出"});
+  EXPECT_EQ(Form->EntryMenuItems(3), Strings{});
+  EXPECT_NE(Took(0).find("用时 0:0"), std::string::npos) << WholeTip(0);
+}
+
+// The menu opens on the right button and on Shift+F10, and "查看编码器输出" shows the entry's
+// command line and what its encoder wrote.
+TEST_F(WorkflowTest, TheMenuShowsTheEncodersOutput) {
+  Add(Source("a.rm", "ffmpeg: say Stream #0:0: Video: rv20\n"));
+  ChooseOutput(Root + Native("/out"));
+  Form->btnConvert->click();
+  Form->show();
+  // Picks the item Text of the menu once it is open.
+  const auto PickSoon = [](const QString& Text) {
+    QTimer::singleShot(50, [Text] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!Menu) return;
+      for (QAction* Action : Menu->actions())
+        if (Action->text() == Text) Action->trigger();
+      Menu->close();
+    });
+  };
+  PickSoon(QStringLiteral("查看编码器输出"));
+  QWidget* Rows = Form->lvwFiles->viewport();
+  const QPoint OnRow = Form->lvwFiles->visualRect(Form->lvwFiles->model()->index(0, 0)).center();
+  QContextMenuEvent Click(QContextMenuEvent::Mouse, OnRow, Rows->mapToGlobal(OnRow));
+  QApplication::sendEvent(Rows, &Click);
+  ASSERT_EQ(Dialogs->Texts.size(), 1u);
+  EXPECT_EQ(Dialogs->Texts[0].rfind("编码器输出\n\"" + Tool("ffmpeg") + "\" -i ", 0), 0u)
+      << Dialogs->Texts[0];
+  EXPECT_NE(Dialogs->Texts[0].find("\nStream #0:0: Video: rv20\n"), std::string::npos);
+
+  // The keyboard: the menu key's request, and Shift+F10, on the selected row.
+  Form->lvwFiles->SetItemIndex(0);
+  PickSoon(QStringLiteral("查看编码器输出"));
+  QContextMenuEvent MenuKey(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                            Rows->mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(Rows, &MenuKey);
+  EXPECT_EQ(Dialogs->Texts.size(), 2u);
+  auto* ShiftF10 = Form->lvwFiles->findChild<QShortcut*>();
+  ASSERT_NE(ShiftF10, nullptr);
+  EXPECT_EQ(ShiftF10->key(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
+  PickSoon(QStringLiteral("查看编码器输出"));
+  emit ShiftF10->activated();
+  EXPECT_EQ(Dialogs->Texts.size(), 3u);
+  Form->hide();
+}
+
+// With done and other entries in the queue, converting again asks what to convert.
+TEST_F(WorkflowTest, TheConvertAgainQuestionsThreeAnswers) {
+  const std::string Question =
+      "队列中有已完成的文件，要再次转换它们吗？|只转换未完成的|全部转换|取消";
+  ChooseOutput(Root + Native("/out"));
+  Add(Source("a.rm", ""));
+  Add(Source("b.rm", "ffmpeg: exit 1\n"));
+  Form->btnConvert->click();
+  ASSERT_EQ(Column(1), (Strings{"完成", "失败"}));
+  EXPECT_TRUE(Dialogs->Questions.empty());  // a fresh queue: no question
+  struct {
+    const char* What;
+    int Answer;
+    std::size_t Runs;  // encoder runs the batch makes
+  } const Cases[] = {{"cancel", 2, 0}, {"only what is not done", 0, 1}, {"all", 1, 2}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Dialogs->Questions.clear();
+    Dialogs->Choices = {Case.Answer};
+    const std::size_t Before = Calls("ffmpeg").size();
+    Form->btnConvert->click();
+    EXPECT_EQ(Dialogs->Questions, Strings{Question});
+    EXPECT_EQ(Calls("ffmpeg").size() - Before, Case.Runs);
+    EXPECT_EQ(Column(1), (Strings{"完成", "失败"}));
+  }
 }
 
 // Close requests that come while the close question is open (Windows sends one for each
