@@ -63,8 +63,7 @@ std::unique_ptr<QTranslator> LoadQtTexts() {
       QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
   auto Texts = std::make_unique<TQtTexts>();
   for (const QString& Folder : Folders)
-    if (Texts->load(Name, Folder) && QCoreApplication::installTranslator(Texts.get()))
-      return Texts;
+    if (Texts->load(Name, Folder) && QCoreApplication::installTranslator(Texts.get())) return Texts;
   return nullptr;
 }
 

@@ -4,11 +4,11 @@
 // TApplication owns the QApplication and the dialogs the program shows (TDialogs; a test
 // may put its own in place). Right after the QApplication it installs what every window and
 // box of the program shares: Qt's own texts in Simplified Chinese, as the program's are (the
-// boxes' "是"/"否", the file dialogs), and Return and Enter pressing the focused button. While it lives, the interface thread's request queue
-// (MainThreadQueue) is served by the Qt event loop: a request from a worker posts an
-// event to the loop, so nothing polls. The main window is not owned here: whoever
-// creates it frees it, before the application object goes.
-// Interface thread only, but for the request queue's wake-up.
+// boxes' "是"/"否", the file dialogs), and Return and Enter pressing the focused button. While it
+// lives, the interface thread's request queue (MainThreadQueue) is served by the Qt event loop: a
+// request from a worker posts an event to the loop, so nothing polls. The main window is not owned
+// here: whoever creates it frees it, before the application object goes. Interface thread only, but
+// for the request queue's wake-up.
 #pragma once
 
 #include <QPointer>
@@ -85,7 +85,7 @@ class TApplication {
   std::string FTitle;
   std::unique_ptr<TDialogs> FDialogs;
   std::unique_ptr<QApplication> FQt;
-  std::unique_ptr<QTranslator> FQtTexts;  // installed in FQt while it lives
+  std::unique_ptr<QTranslator> FQtTexts;                 // installed in FQt while it lives
   std::unique_ptr<TReturnPressesButton> FReturnPresses;  // FQt's event filter
   std::shared_ptr<QueueHook> FHook;
   QPointer<QWidget> FMainForm;  // not owned; empty once the form is gone

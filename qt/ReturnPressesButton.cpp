@@ -12,8 +12,7 @@ bool TReturnPressesButton::eventFilter(QObject* Watched, QEvent* Event) {
   if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter) return false;
   if ((Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   auto* Button = qobject_cast<QPushButton*>(Watched);
-  if (!Button || Button->autoDefault() || Button->isDefault() || !Button->isEnabled())
-    return false;
+  if (!Button || Button->autoDefault() || Button->isDefault() || !Button->isEnabled()) return false;
   if (!Key->isAutoRepeat()) Button->click();
   return true;
 }
