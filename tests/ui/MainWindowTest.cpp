@@ -427,6 +427,13 @@ TEST_F(MainWindowTest, InfoLabelElidesALongTextInItsMiddle) {
   EXPECT_EQ(Label->textFormat(), Qt::PlainText);
 }
 
+// Qt's own texts are Chinese as the window's are, on Linux from Qt's translations, on Windows
+// from the "translations" folder beside the program.
+TEST(QtTextsTest, TheQuestionBoxSaysYesAndNoInChinese) {
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), ToQt("是(&Y)"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), ToQt("否(&N)"));
+}
+
 // The captions keep sizing themselves to their text, from their corner.
 TEST_F(MainWindowTest, CaptionsFitTheirText) {
   for (const platform::TLabel* Caption :
