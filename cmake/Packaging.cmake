@@ -52,7 +52,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${MARLOVENT_STAGE}/changelog.g
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlovent)
 
 # The Debian package: marlovent_<version>_amd64.deb. Depends: the libraries the program
-# links (dpkg-shlibdeps) and the two outside programs it runs.
+# links (dpkg-shlibdeps), the two outside programs it runs, and Qt's own texts in Chinese (the
+# boxes' and the file dialogs'), as the program's are.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marlovent)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -64,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.com/marlovent/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, mplayer")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, mplayer, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libavcodec-extra")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack indents the lines after the first and marks the empty one.

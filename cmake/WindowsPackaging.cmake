@@ -24,7 +24,7 @@ endfunction()
 # runtime that the Qt DLLs import (MARLOVENT_MINGW_RUNTIME_DLLS, cmake/WindowsQtRuntime.cmake),
 # as pairs: the path in the folder, then where it comes from. Of Qt, what windeployqt would
 # copy for this program: Core, Gui and Widgets, the Windows platform plugin and the Vista
-# style. No image format plugin: the icon and the banner are PNG, which Qt Gui reads itself,
+# style, and Qt's texts in Simplified Chinese. No image format plugin: the icon and the banner are PNG, which Qt Gui reads itself,
 # and the skins hold no images. Nor the offscreen platform: people run the program on a
 # desktop.
 set(MARLOVENT_QT_LICENSES ${MARLOVENT_QT_MINGW}/LICENSES)
@@ -33,20 +33,25 @@ marlovent_system_file(Gcc_Notice /usr/share/doc/gcc-mingw-w64-base/copyright
 marlovent_system_file(Mingw_Notice /usr/share/doc/mingw-w64-common/copyright
                       "Debian mingw-w64-common")
 marlovent_system_file(Qt_Notice /usr/share/doc/libqt6core6/copyright "Debian libqt6core6")
+marlovent_system_file(Qt_Texts_Notice /usr/share/doc/qt6-translations-l10n/copyright
+                      "Debian qt6-translations-l10n")
 set(MARLOVENT_WIN64_CONTENT
     Qt6Core.dll $<TARGET_FILE:Qt6::Core>
     Qt6Gui.dll $<TARGET_FILE:Qt6::Gui>
     Qt6Widgets.dll $<TARGET_FILE:Qt6::Widgets>
     platforms/qwindows.dll $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
-    styles/qwindowsvistastyle.dll $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
+    styles/qwindowsvistastyle.dll $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
+    translations/qtbase_zh_CN.qm ${MARLOVENT_QT_ZH_CN_QM})
 # The licences: the program's own; Qt's LGPL with the GPL it builds on, and the notices of Qt
 # and the libraries built into it (Debian's record of the same Qt source); the GCC runtime
-# (GPL with the runtime library exception) and winpthreads, as Debian records them.
+# (GPL with the runtime library exception) and winpthreads, as Debian records them; Qt's
+# translations, as Debian records those.
 list(APPEND MARLOVENT_WIN64_CONTENT
     licenses/Marlovent.txt ${PROJECT_SOURCE_DIR}/doc/copyright
     licenses/Qt-LGPL-3.0.txt ${MARLOVENT_QT_LICENSES}/LGPL-3.0-only.txt
     licenses/GPL-3.0.txt ${MARLOVENT_QT_LICENSES}/GPL-3.0-only.txt
     licenses/Qt-copyright.txt ${Qt_Notice}
+    licenses/Qt-translations-copyright.txt ${Qt_Texts_Notice}
     licenses/GCC-runtime-copyright.txt ${Gcc_Notice}
     licenses/MinGW-w64-winpthreads-copyright.txt ${Mingw_Notice})
 
@@ -78,7 +83,8 @@ set(MARLOVENT_WIN64_STAMP ${MARLOVENT_WIN64_ROOT}/folder.stamp)
 add_custom_command(OUTPUT ${MARLOVENT_WIN64_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${MARLOVENT_WIN64_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MARLOVENT_WIN64_DIR}/platforms
-          ${MARLOVENT_WIN64_DIR}/styles ${MARLOVENT_WIN64_DIR}/licenses
+          ${MARLOVENT_WIN64_DIR}/styles ${MARLOVENT_WIN64_DIR}/translations
+          ${MARLOVENT_WIN64_DIR}/licenses
   COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent.exe $<TARGET_FILE:marlovent>
   COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent-guard.exe
           $<TARGET_FILE:marlovent-guard>

@@ -1,8 +1,11 @@
 #include "qt/Application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QObject>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
 #include "qt/Dialogs.h"
+#include "qt/ReturnPressesButton.h"
 #include "qt/TerminationWatch.h"
 #include "qt/Text.h"
 
@@ -38,6 +42,31 @@ class TQtApplication final : public QApplication {
   }
 };
 
+// Qt's Simplified Chinese texts, but for those of the command line: the program answers on the
+// terminal in English, and its help text is cut after Qt's "Usage: ".
+class TQtTexts final : public QTranslator {
+ public:
+  QString translate(const char* Context, const char* Source, const char* Disambiguation,
+                    int Count) const override {
+    if (qstrcmp(Context, "QCommandLineParser") == 0) return {};
+    return QTranslator::translate(Context, Source, Disambiguation, Count);
+  }
+};
+
+// Qt's own texts in Simplified Chinese, from the "translations" folder beside the program (where
+// the Windows packages put them) or else from Qt's (Debian: qt6-translations-l10n). Without
+// them Qt's texts stay English; the program works as before.
+std::unique_ptr<QTranslator> LoadQtTexts() {
+  const QString Name = QStringLiteral("qtbase_zh_CN");
+  const QString Folders[] = {
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  auto Texts = std::make_unique<TQtTexts>();
+  for (const QString& Folder : Folders)
+    if (Texts->load(Name, Folder) && QCoreApplication::installTranslator(Texts.get())) return Texts;
+  return nullptr;
+}
+
 }  // namespace
 
 // Posts "serve the request queue" to the event loop. Workers call it; the interface
@@ -62,6 +91,9 @@ TApplication::TApplication(int& Argc, char** Argv) {
   if (TheApplication) throw std::logic_error("TApplication: an application object exists already");
   FDialogs = std::make_unique<TQtDialogs>(FTitle);
   FQt = std::make_unique<TQtApplication>(Argc, Argv);
+  FQtTexts = LoadQtTexts();
+  FReturnPresses = std::make_unique<TReturnPressesButton>();
+  FQt->installEventFilter(FReturnPresses.get());
   // One look on every desktop; the skin is drawn over it.
   QApplication::setStyle(QStringLiteral("Fusion"));
   FHook = std::make_shared<QueueHook>();

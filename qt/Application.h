@@ -2,11 +2,13 @@
 // ProcessMessages, the executable's path and the default exception handler.
 //
 // TApplication owns the QApplication and the dialogs the program shows (TDialogs; a test
-// may put its own in place). While it lives, the interface thread's request queue
-// (MainThreadQueue) is served by the Qt event loop: a request from a worker posts an
-// event to the loop, so nothing polls. The main window is not owned here: whoever
-// creates it frees it, before the application object goes.
-// Interface thread only, but for the request queue's wake-up.
+// may put its own in place). Right after the QApplication it installs what every window and
+// box of the program shares: Qt's own texts in Simplified Chinese, as the program's are (the
+// boxes' "是"/"否", the file dialogs), and Return and Enter pressing the focused button. While it
+// lives, the interface thread's request queue (MainThreadQueue) is served by the Qt event loop: a
+// request from a worker posts an event to the loop, so nothing polls. The main window is not owned
+// here: whoever creates it frees it, before the application object goes. Interface thread only, but
+// for the request queue's wake-up.
 #pragma once
 
 #include <QPointer>
@@ -19,10 +21,12 @@
 #include <string>
 
 class QApplication;
+class QTranslator;
 
 namespace marlovent::platform {
 
 class TDialogs;
+class TReturnPressesButton;
 class TTerminationWatch;
 
 class TApplication {
@@ -81,6 +85,8 @@ class TApplication {
   std::string FTitle;
   std::unique_ptr<TDialogs> FDialogs;
   std::unique_ptr<QApplication> FQt;
+  std::unique_ptr<QTranslator> FQtTexts;                 // installed in FQt while it lives
+  std::unique_ptr<TReturnPressesButton> FReturnPresses;  // FQt's event filter
   std::shared_ptr<QueueHook> FHook;
   QPointer<QWidget> FMainForm;  // not owned; empty once the form is gone
   std::unique_ptr<TTerminationWatch> FTerminationWatch;

@@ -24,8 +24,9 @@ class TDialogs {
   // Lets the user pick one existing file. Filter is "Caption|*.EXT1;*.EXT2", matched in
   // any letter case. Nothing when the user cancels.
   virtual std::optional<std::string> OpenFile(QWidget* Owner, const std::string& Filter) = 0;
-  // Lets the user pick a folder, or type the path of one that does not exist yet, starting
-  // in Root ("" for the user's home). The path comes without a trailing "/" (except "/"
+  // Lets the user pick a folder, or (but for Windows' own picker, which wants an existing
+  // one) type the path of one that does not exist yet, starting in Root ("" for the user's
+  // home). The path comes without a trailing "/" (except "/"
   // itself); nothing when cancelled.
   virtual std::optional<std::string> BrowseForFolder(QWidget* Owner, const std::string& Title,
                                                      const std::string& Root) = 0;

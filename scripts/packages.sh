@@ -16,9 +16,10 @@ ensure_packages() {
 }
 
 # What building and running the program needs: the tools, Qt 6 Widgets with its platform
-# plugins, a CJK font for the Chinese interface, and the narrow face of the contact label.
-BUILD_PACKAGES=(cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins libgl-dev
-  fonts-wqy-microhei fonts-liberation librsvg2-bin)
+# plugins and its own texts in Chinese (the Windows packages ship them too), a CJK font for the
+# Chinese interface, and the narrow face of the contact label.
+BUILD_PACKAGES=(cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
+  libgl-dev fonts-wqy-microhei fonts-liberation librsvg2-bin)
 # The outside programs the conversion runs: the encoder (with the AMR-NB encoder of the
 # extra codec library, which 3GP audio needs) and the player that measures each file.
 TOOL_PACKAGES=(ffmpeg libavcodec-extra mplayer)

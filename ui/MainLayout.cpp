@@ -25,6 +25,7 @@ using platform::ToQt;
 
 constexpr int ClientWidth = 533;
 constexpr int ClientHeight = 441;
+constexpr int ProgressWidth = 409;
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
 // Makes a control; its parent owns it from here on.
@@ -185,9 +186,12 @@ void TFrmMain::BuildOutput() {
 
 void TFrmMain::BuildProgress() {
   Label1 = Label(GroupBox2, "当前操作描述", 16, 16);
+  // The current operation (a whole path, or why a tool is missing) spans the progress bar's
+  // width above it: a longer text is elided in its middle, so the file name stays in sight.
   lblInfo = Label(GroupBox2, "准备就绪", 112, 16);
+  lblInfo->ElideInto(ProgressWidth);
   Label2 = Label(GroupBox2, "当前文件进度", 16, 40);
-  ProgressBar1 = Placed(Make<platform::TProgressBar>(GroupBox2), 112, 35, 409, 18);
+  ProgressBar1 = Placed(Make<platform::TProgressBar>(GroupBox2), 112, 35, ProgressWidth, 18);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);

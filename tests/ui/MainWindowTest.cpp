@@ -2,8 +2,12 @@
 // hidden groups, pick-only lists, the skin, the banner page and closing.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -11,6 +15,7 @@
 #include <QStringList>
 #include <QTextBrowser>
 #include <QTimer>
+#include <cstdlib>
 
 #include "WindowTestSupport.h"
 #include "qt/Label.h"
@@ -268,6 +273,52 @@ TEST_F(MainWindowTest, StartAppliesTheThirdSkinAndOpensTheBanner) {
   EXPECT_TRUE(Form->WebBrowser1->openExternalLinks());
 }
 
+// The pixels that differ clearly (not a mere shade) between two pictures of the same size.
+int StrongChanges(const QImage& Before, const QImage& After) {
+  if (Before.size() != After.size()) return -1;
+  int Count = 0;
+  for (int Y = 0; Y < Before.height(); ++Y)
+    for (int X = 0; X < Before.width(); ++X) {
+      const QRgb A = Before.pixel(X, Y);
+      const QRgb B = After.pixel(X, Y);
+      const int Distance = std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) +
+                           std::abs(qBlue(A) - qBlue(B));
+      if (Distance >= 150) ++Count;
+    }
+  return Count;
+}
+
+// Every skin marks the focused control (a button, a pick list, the field, the queue) so that
+// it can be seen, without moving anything: the control and the queue's rows stay where they were.
+TEST_F(MainWindowTest, EverySkinMarksTheFocusedControl) {
+  Form->show();
+  QApplication::setActiveWindow(Form.get());
+  QCoreApplication::processEvents();
+  // Offscreen it always is; a real window system (Windows under Wine) may keep the focus.
+  if (!Form->isActiveWindow()) GTEST_SKIP() << "the window system gave the window no focus";
+  QWidget* const Controls[] = {Form->btnAdd, Form->cmbVideoKbps, Form->edtSaveDir, Form->lvwFiles};
+  for (std::size_t At = 0; At < Form->SkinStore1.Store.size(); ++At) {
+    SCOPED_TRACE("SkinItem" + std::to_string(At));
+    Form->SkinData1.LoadFromCollection(Form->SkinStore1, int(At));
+    Form->SkinData1.SetActive(true);
+    for (QWidget* Control : Controls) {
+      SCOPED_TRACE(Control->objectName().toStdString());
+      Form->btnConvert->setFocus();
+      QCoreApplication::processEvents();
+      const QRect Place = Control->geometry();
+      const QRect Rows = Form->lvwFiles->viewport()->geometry();
+      const QImage Plain = Control->grab().toImage();
+      Control->setFocus();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), Control);
+      // At least half a ring around the control turns a clearly different colour.
+      EXPECT_GE(StrongChanges(Plain, Control->grab().toImage()), Place.width() + Place.height());
+      EXPECT_EQ(Control->geometry(), Place);
+      EXPECT_EQ(Form->lvwFiles->viewport()->geometry(), Rows);
+    }
+  }
+}
+
 TEST(SkinStoreTest, FewerThanThreeSkinsLoadNothingAndRaiseNothing) {
   FreshDialogs();
   TFrmMain Form(App());
@@ -305,14 +356,93 @@ TEST_F(MainWindowTest, ClosingWithAnEmptyQueueEndsWithoutAMessage) {
   EXPECT_TRUE(Dialogs->NothingShown());
 }
 
-// The current operation's text can grow to a whole path: the label grows with it.
-TEST_F(MainWindowTest, LabelsGrowWithTheirText) {
-  Form->lblInfo->setText(ToQt("正在转换 /home/u/视频/a rather long film name.rmvb"));
-  EXPECT_GE(Form->lblInfo->width(),
-            Form->lblInfo->fontMetrics().horizontalAdvance(Form->lblInfo->text()));
-  EXPECT_EQ(Form->lblInfo->pos(), QPoint(112, 16));
-  Form->lblInfo->setText(ToQt("转换完成"));
-  EXPECT_LT(Form->lblInfo->width(), 100);
+// The current operation's text can be a whole path, or the reason a tool is missing: the label
+// keeps its band above the progress bar and elides the middle of a longer text, so that the
+// file name stays in sight; the whole text is its tooltip and its accessible name. A text set
+// through a QLabel pointer (QLabel::setText is not virtual) shows the same.
+TEST_F(MainWindowTest, InfoLabelElidesALongTextInItsMiddle) {
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    const char* Start;  // what stays visible of the text's start and its end
+    const char* End;
+    bool ThroughQLabel;
+  };
+  const TCase Cases[] = {
+      {"a long path",
+       "正在转换 /home/u/视频/一个很长的文件夹名字/又一个很长的文件夹/第一季/剧集/a rather long "
+       "film name.rmvb",
+       "正在转换 /home", "film name.rmvb", false},
+      {"a long path set through a QLabel pointer",
+       "正在转换 /home/u/视频/一个很长的文件夹名字/又一个很长的文件夹/第一季/剧集/another long "
+       "film name.rm",
+       "正在转换 /home", "film name.rm", true},
+      {"a missing tool's reason",
+       "找不到程序 mplayer 和 ffprobe（在 /opt/tools/with/a/very/long/folder/name/for/marlovent/ "
+       "和 PATH 中）",
+       "找不到程序 mplayer", "和 PATH 中）", true},
+  };
+  platform::TLabel* Label = Form->lblInfo;
+  const QRect Band = Label->geometry();
+  EXPECT_EQ(Band.topLeft(), QPoint(112, 16));
+  EXPECT_EQ(Band.width(), Form->ProgressBar1->width());
+  EXPECT_LT(Band.bottom(), Form->ProgressBar1->y());
+  const auto SetText = [&](const QString& Text, bool ThroughQLabel) {
+    if (ThroughQLabel)
+      static_cast<QLabel*>(Label)->setText(Text);
+    else
+      Label->setText(Text);
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const QString Text = ToQt(Case.Text);
+    SetText(Text, Case.ThroughQLabel);
+    ASSERT_GT(Label->fontMetrics().horizontalAdvance(Text), Band.width());
+    // Hovered before it was drawn with this text, it already tells the whole text.
+    QHelpEvent Hover(QEvent::ToolTip, QPoint(5, 5), Label->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(Label, &Hover);
+    EXPECT_EQ(Label->toolTip(), Text);
+    (void)Label->grab();
+    EXPECT_EQ(Label->geometry(), Band);
+    EXPECT_EQ(Label->text(), Text);
+    const QString Shown = Label->ShownText();
+    EXPECT_TRUE(Shown.startsWith(ToQt(Case.Start))) << Shown.toStdString();
+    EXPECT_TRUE(Shown.endsWith(ToQt(Case.End))) << Shown.toStdString();
+    EXPECT_TRUE(Shown.contains(QChar(0x2026))) << Shown.toStdString();
+    EXPECT_LE(Label->fontMetrics().horizontalAdvance(Shown), Band.width());
+    EXPECT_EQ(Label->toolTip(), Text);
+    QAccessibleInterface* Access = QAccessible::queryAccessibleInterface(Label);
+    ASSERT_NE(Access, nullptr);
+    EXPECT_EQ(Access->text(QAccessible::Name), Text);
+
+    // A text that fits shows whole, without a tooltip, in the same band.
+    SetText(ToQt("转换完成"), Case.ThroughQLabel);
+    (void)Label->grab();
+    EXPECT_EQ(Label->ShownText(), ToQt("转换完成"));
+    EXPECT_TRUE(Label->toolTip().isEmpty());
+    EXPECT_EQ(Label->geometry(), Band);
+  }
+  // A path with markup in its name is shown as it is.
+  SetText(ToQt("正在转换 /home/u/<b>a</b>.rm"), true);
+  EXPECT_EQ(Label->textFormat(), Qt::PlainText);
+}
+
+// Qt's own texts are Chinese as the window's are, on Linux from Qt's translations, on Windows
+// from the "translations" folder beside the program.
+TEST(QtTextsTest, TheQuestionBoxSaysYesAndNoInChinese) {
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), ToQt("是(&Y)"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), ToQt("否(&N)"));
+}
+
+// The captions keep sizing themselves to their text, from their corner.
+TEST_F(MainWindowTest, CaptionsFitTheirText) {
+  for (const platform::TLabel* Caption :
+       {Form->Label1, Form->Label2, Form->Label7, Form->Label10}) {
+    SCOPED_TRACE(Caption->objectName().toStdString());
+    EXPECT_FALSE(Caption->Elides());
+    EXPECT_EQ(Caption->size(), Caption->sizeHint());
+  }
+  EXPECT_TRUE(Form->lblInfo->Elides());
 }
 
 }  // namespace

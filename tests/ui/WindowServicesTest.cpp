@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
@@ -161,6 +163,104 @@ void WhenModalShows(const std::function<void(QWidget&)>& Answer) {
     }
   });
   Poll->start(10);
+}
+
+// Qt's own texts read Chinese as the program's do: the question box's buttons and the file
+// dialogs. The command line's stay English, as the program's answers on the terminal are.
+TEST(QtTextsTest, QtsOwnTextsAreSimplifiedChinese) {
+  platform::TQtDialogs Dialogs(ApplicationTitle);
+  QStringList Buttons;
+  WhenModalShows([&Buttons](QWidget& Modal) {
+    auto& Box = dynamic_cast<QMessageBox&>(Modal);
+    Buttons << Box.button(QMessageBox::Yes)->text() << Box.button(QMessageBox::No)->text();
+    Box.button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(Dialogs.AskYesNo(nullptr, "正在转换，确定要退出吗？"));
+  EXPECT_EQ(Buttons, QStringList({ToQt("是(&Y)"), ToQt("否(&N)")}));
+
+  QFileDialog Files;
+  Files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(Files.labelText(QFileDialog::LookIn), ToQt("查找范围："));
+  EXPECT_EQ(Files.labelText(QFileDialog::Accept), ToQt("打开(&O)"));
+  EXPECT_EQ(Files.labelText(QFileDialog::Reject), ToQt("取消"));
+
+  EXPECT_EQ(QCoreApplication::translate("QCommandLineParser", "Usage: %1"),
+            QStringLiteral("Usage: %1"));
+}
+
+// Return and Enter press the focused push button, as on Windows, once per press; a button
+// that Qt presses itself (a dialog's) is not pressed twice.
+TEST(ReturnKeyTest, ReturnAndEnterPressTheFocusedButton) {
+  struct TCase {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    bool AutoRepeat;
+    bool Enabled;
+    bool AutoDefault;
+    int Clicks;
+  };
+  const TCase Cases[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier, false, true, false, 1},
+      {"Enter", Qt::Key_Enter, Qt::NoModifier, false, true, false, 1},
+      {"the keypad's Enter", Qt::Key_Enter, Qt::KeypadModifier, false, true, false, 1},
+      {"a held key's repeats press no more", Qt::Key_Return, Qt::NoModifier, true, true, false, 0},
+      {"Ctrl+Return is no press", Qt::Key_Return, Qt::ControlModifier, false, true, false, 0},
+      {"another key is no press", Qt::Key_A, Qt::NoModifier, false, true, false, 0},
+      {"a dialog's button, pressed by Qt", Qt::Key_Return, Qt::NoModifier, false, true, true, 1},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QWidget Window;
+    QPushButton OtherButton(QStringLiteral("other"), &Window);  // goes before Window
+    QPushButton TheButton(ToQt("新增"), &Window);
+    QPushButton* const Other = &OtherButton;
+    QPushButton* const Button = &TheButton;
+    Button->move(0, 40);
+    Button->setAutoDefault(Case.AutoDefault);
+    int Clicks = 0;
+    int OtherClicks = 0;
+    QObject::connect(Button, &QPushButton::clicked, [&Clicks] { ++Clicks; });
+    QObject::connect(Other, &QPushButton::clicked, [&OtherClicks] { ++OtherClicks; });
+    Window.show();
+    QApplication::setActiveWindow(&Window);
+    Button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Button);
+    QKeyEvent Press(QEvent::KeyPress, Case.Key, Case.Modifiers, QString(), Case.AutoRepeat);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Case.Key, Case.Modifiers, QString(), Case.AutoRepeat);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &Release);
+    EXPECT_EQ(Clicks, Case.Clicks);
+    EXPECT_EQ(OtherClicks, 0);
+  }
+}
+
+// A disabled button, or a control that is no push button, takes Return as before.
+TEST(ReturnKeyTest, ReturnLeavesOtherControlsAlone) {
+  QPushButton Disabled(QStringLiteral("off"));
+  int Clicks = 0;
+  QObject::connect(&Disabled, &QPushButton::clicked, [&Clicks] { ++Clicks; });
+  Disabled.setEnabled(false);
+  QKeyEvent Return(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Disabled, &Return);
+  EXPECT_EQ(Clicks, 0);
+
+  QLineEdit Field;
+  int Returns = 0;
+  QObject::connect(&Field, &QLineEdit::returnPressed, [&Returns] { ++Returns; });
+  QCoreApplication::sendEvent(&Field, &Return);
+  EXPECT_EQ(Returns, 1);
+}
+
+// In the window: Return on the folder button opens the folder chooser.
+TEST(ReturnKeyTest, ReturnOnTheWindowsButtonPressesIt) {
+  TScriptedDialogs& Dialogs = FreshDialogs();
+  Dialogs.Folders.push_back({"/home/u/Video"});
+  const auto Form = StartWindow();
+  QKeyEvent Return(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(Form->Button8, &Return);
+  EXPECT_EQ(Dialogs.FolderTitles.size(), 1u);
+  EXPECT_EQ(Form->edtSaveDir->text(), ToQt("/home/u/Video/"));
 }
 
 TEST(QtDialogsTest, MessageBoxesCarryTheApplicationTitle) {
