@@ -314,6 +314,11 @@ std::optional<std::string> TWorkflow::EncoderRunFailure() const {
                     CommandRunner1->RunError(), CommandRunner1->Lines.Snapshot());
 }
 
+void TWorkflow::StopProbe() {
+  FStopped = true;
+  CommandRunner2->Stop();
+}
+
 void TWorkflow::Stop() {
   FStopped = true;
   if (FRunning >= 0) FEntryStopped = true;

@@ -92,6 +92,9 @@ class TWorkflow {
   void StopEntry(int Index);
   void Skip(int Index);
 
+  // Stops a probe in progress ("清空" during an add): GetVideoDuration returns 0 at once.
+  void StopProbe();
+
   // Stops the running child (either runner) at once and deals with a stopped encoder run's
   // output; a running batch ends at that entry. For a close and an end request, from inside a
   // wait; the output is dealt with before Stop returns, since the program may end right after.

@@ -307,9 +307,10 @@ void TFrmMain::AddFiles(const std::vector<std::string>& FileNames) {
 void TFrmMain::AddFile(const std::string& FileName) {
   ProgressBar1->setValue(0);
   lblInfo->setText(platform::ToQt(StatusReady));
+  const int Clears = FClears;
   const std::int32_t Duration = GetVideoDuration(FileName);
-  // The window is closing: the queue is about to go.
-  if (FCloseRequested || !FFileList) return;
+  // The window is closing: the queue is about to go; or the queue was cleared meanwhile.
+  if (FCloseRequested || !FFileList || Clears != FClears) return;
   auto Entry = std::make_unique<TFileInfo>();
   Entry->Duration = Duration;
   Entry->Status = StatusReady;
@@ -327,6 +328,10 @@ void TFrmMain::btnDeleteClick() {
 }
 
 void TFrmMain::btnClearClick() {
+  // Also what an add has yet to measure goes, and the file it measures now.
+  FPendingAdds.clear();
+  ++FClears;
+  if (FAdding && FWorkflow) FWorkflow->StopProbe();
   ClearFileList();
   lvwFiles->SetItemCount(0);
   lvwFiles->Refresh();

@@ -229,7 +229,9 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   bool FCloseConfirmed = false;  // the close needs no question: the program was told to end
   bool FAsking = false;          // the close question is open
   std::function<void(QMenu&)> FEntryMenuProbe;  // EntryMenuItems' look at the menu
-  bool FAdding = false;                         // the add loop runs
+  bool FAdding = false;
+  int FClears = 0;  // counts "清空", so that an add sees that the queue was cleared meanwhile //
+                    // the add loop runs
   std::deque<std::string> FPendingAdds;
 };
 

@@ -352,6 +352,26 @@ TEST_F(WorkflowTest, FfprobeIsBoundLikeThePlayerAndNotRunAfterAClose) {
   EXPECT_TRUE(RunLoopUntil([&] { return Form->FFileList == nullptr; }));
 }
 
+// "清空" during an add of many files drops those not yet measured and stops the probe of the
+// one measured now: a hung player no longer holds the window for its bound each.
+TEST_F(WorkflowTest, ClearingDuringAnAddStopsIt) {
+  std::vector<std::string> Files;
+  for (const char* Name : {"a.rm", "b.rm", "c.rm"})
+    Files.push_back(Source(Name, "mplayer: hang\n"));
+  QTimer::singleShot(200, Form.get(), [&] { Form->btnClear->click(); });
+  const auto Start = std::chrono::steady_clock::now();
+  Form->AddFiles(Files);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+  EXPECT_TRUE(Form->FFileList->empty());
+  EXPECT_EQ(Calls("mplayer").size(), 1u);
+  EXPECT_FALSE(Form->CommandRunner2->IsRunning());
+  EXPECT_TRUE(Form->btnAdd->isEnabled());
+  // The next add works as ever.
+  Add(Source("d.rm", "mplayer: say ID_LENGTH=4\n"));
+  ASSERT_EQ(Form->FFileList->size(), 1u);
+  EXPECT_EQ(Form->GetFileInfo(0).Duration, 4);
+}
+
 TEST_F(WorkflowTest, DeleteClearAndMovesFollowTheSelection) {
   for (const char* Name : {"A.rm", "B.rm", "C.rm"}) Add(Source(Name, ""));
   const std::string A = Sources + "A.rm", B = Sources + "B.rm", C = Sources + "C.rm";
