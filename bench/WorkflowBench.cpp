@@ -83,7 +83,7 @@ double ResidentMiB() {
 }
 
 // Answers the open-file dialog from a queue and stamps the moment it was accepted.
-class TBenchDialogs final : public platform::TDialogs {
+class TBenchDialogs final : public qt::TDialogs {
  public:
   std::deque<std::string> Files;
   Clock::time_point Accepted;
@@ -196,7 +196,7 @@ struct TWindowBatch {
 };
 
 TWindowBatch WindowBatch(TFrmMain& Form, const std::string& Out) {
-  Form.edtSaveDir->setText(platform::PathToQt(Out));
+  Form.edtSaveDir->setText(qt::PathToQt(Out));
   TWindowBatch Result;
   const double CpuBefore = ThreadCpuSeconds();
   const auto Start = Clock::now();
@@ -210,7 +210,7 @@ TWindowBatch WindowBatch(TFrmMain& Form, const std::string& Out) {
   return Result;
 }
 
-void BatchFigures(TBench& Bench, platform::TApplication& App) {
+void BatchFigures(TBench& Bench, qt::TApplication& App) {
   MakeSources(Bench, 10);
   TFrmMain Form(App);
   Form.FormCreate();
@@ -257,7 +257,7 @@ void BatchFigures(TBench& Bench, platform::TApplication& App) {
       Median(Window), Median(Probe), Median(Player), Median(Window) - Median(Player));
 }
 
-void QueueFigures(TBench& Bench, platform::TApplication& App) {
+void QueueFigures(TBench& Bench, qt::TApplication& App) {
   const std::string Tools = Bench.Root + "/tools/";
   fs::create_directories(Tools);
   fs::create_symlink(MARLOVENT_FAKETOOL, Tools + "mplayer");
@@ -319,7 +319,7 @@ int main(int Argc, char** Argv) {
     fs::create_directories(Bench.Root + Folder);
   int Status = 0;
   try {
-    platform::TApplication App(Argc, Argv);
+    qt::TApplication App(Argc, Argv);
     App.SetTitle(ApplicationTitle);
     auto Dialogs = std::make_unique<TBenchDialogs>();
     Bench.Dialogs = Dialogs.get();

@@ -1,8 +1,9 @@
 // The small file layer the conversion needs: is a path a folder, make one folder level,
 // remove a file, find an outside program, and tell whether a file has changed.
 //
-// Paths are the program's byte strings (the locale's encoding), handed to the system as
-// they are. Stateless functions; any thread.
+// Paths are the program's byte strings: on POSIX the file system's own bytes (UTF-8 in a UTF-8
+// locale, but any bytes pass), handed to the system as they are; on Windows UTF-8, turned into
+// UTF-16 at each call. Stateless functions; any thread.
 #pragma once
 
 #include <optional>
@@ -56,7 +57,6 @@ struct ProgramLookup {
 // Where to run the outside program Name from: Dir + Name when that is an executable file,
 // else the first executable match on PATH, else Dir + Name (which then fails to start).
 ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name);
-std::string FindProgram(const std::string& Dir, const std::string& Name);
 
 // What identifies one state of a file: a file that was rewritten, truncated or replaced
 // has another stamp.

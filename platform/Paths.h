@@ -3,8 +3,8 @@
 //
 // POSIX: "/" separates, the root "/" is the one level that always exists. Windows: "\" and
 // "/" separate, a file name also ends at a drive's ":", and a drive ("C:"), the current
-// drive's root and a network share ("\\server\share") are levels that exist. Paths are
-// UTF-8. Stateless functions; any thread.
+// drive's root and a network share ("\\server\share") are levels that exist. Paths are the
+// program's byte strings, as platform/FileSystem.h says. Stateless functions; any thread.
 #pragma once
 
 #include <cstddef>

@@ -19,7 +19,7 @@
 #include "qt/TerminationWatch.h"
 #include "qt/Text.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 namespace {
 
 TApplication* TheApplication = nullptr;
@@ -79,7 +79,7 @@ struct TApplication::QueueHook {
     const std::lock_guard Lock(Mutex);
     if (!Target) return;
     QMetaObject::invokeMethod(
-        Target, [] { MainThreadQueue::Instance().ServePending(); }, Qt::QueuedConnection);
+        Target, [] { platform::MainThreadQueue::Instance().ServePending(); }, Qt::QueuedConnection);
   }
   void Detach() {
     const std::lock_guard Lock(Mutex);
@@ -98,7 +98,7 @@ TApplication::TApplication(int& Argc, char** Argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   FHook = std::make_shared<QueueHook>();
   FHook->Target = FQt.get();
-  MainThreadQueue::Instance().SetWakeHook([Hook = FHook] { Hook->Post(); });
+  platform::MainThreadQueue::Instance().SetWakeHook([Hook = FHook] { Hook->Post(); });
   TheApplication = this;
   // Requests queued before the loop was attached are served by its first pass.
   FHook->Post();
@@ -106,7 +106,7 @@ TApplication::TApplication(int& Argc, char** Argv) {
 
 TApplication::~TApplication() {
   FTerminationWatch.reset();
-  MainThreadQueue::Instance().SetWakeHook({});
+  platform::MainThreadQueue::Instance().SetWakeHook({});
   FHook->Detach();
   TheApplication = nullptr;
 }
@@ -145,7 +145,7 @@ int TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  MainThreadQueue::Instance().ServePending();
+  platform::MainThreadQueue::Instance().ServePending();
 }
 
 bool TApplication::WaitUntil(const std::function<bool()>& Done,
@@ -163,7 +163,7 @@ bool TApplication::WaitUntil(const std::function<bool()>& Done,
     }
     // A Wake posts an event, so a change that Done saw too late still ends this sleep.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    MainThreadQueue::Instance().ServePending();
+    platform::MainThreadQueue::Instance().ServePending();
   }
   return true;
 }
@@ -195,7 +195,7 @@ void TApplication::OnTerminationRequest(std::function<void()> Handler) {
 }
 
 std::string TApplication::ExeName() {
-  return ExecutablePath();
+  return platform::ExecutablePath();
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -23,7 +23,7 @@
 class QApplication;
 class QTranslator;
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TDialogs;
 class TReturnPressesButton;
@@ -93,4 +93,4 @@ class TApplication {
   std::function<void()> FOnTermination;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -14,7 +14,7 @@
 
 #include "qt/Text.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 namespace {
 
 // Icons and type names from a file's name and kind alone. Qt's own provider sniffs a
@@ -190,4 +190,4 @@ void TQtDialogs::ShowText(QWidget* Owner, const std::string& Title, const std::s
   Dialog.exec();
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

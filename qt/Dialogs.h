@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 inline constexpr const char* ErrorDialogCaption = "Error";
 
@@ -74,4 +74,4 @@ class TQtDialogs final : public TDialogs {
 // "RM Files|*.RM;*.RMVB" as a Qt name filter: "RM Files (*.RM *.RMVB)".
 std::string QtNameFilter(const std::string& Filter);
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

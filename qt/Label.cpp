@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 TLabel::TLabel(const QString& Text) : QLabel(Text) {
   FitToText();
@@ -69,4 +69,4 @@ void TLabel::paintEvent(QPaintEvent* Event) {
                         palette(), isEnabled(), Shown, foregroundRole());
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

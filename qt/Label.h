@@ -20,7 +20,7 @@
 class QEvent;
 class QPaintEvent;
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TLabel final : public QLabel {
  public:
@@ -48,4 +48,4 @@ class TLabel final : public QLabel {
   bool FBand = false;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -4,7 +4,7 @@
 #include <QStylePainter>
 #include <algorithm>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 void TProgressBar::SetPosition(int Position) {
   setValue(std::clamp(Position, minimum(), std::max(minimum(), maximum())));
@@ -24,4 +24,4 @@ void TProgressBar::paintEvent(QPaintEvent* Event) {
   Painter.drawControl(QStyle::CE_ProgressBar, Option);
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -7,7 +7,7 @@
 
 #include <QProgressBar>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TProgressBar final : public QProgressBar {
  public:
@@ -19,4 +19,4 @@ class TProgressBar final : public QProgressBar {
   void paintEvent(QPaintEvent* Event) override;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

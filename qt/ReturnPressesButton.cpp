@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 bool TReturnPressesButton::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() != QEvent::KeyPress) return false;
@@ -17,4 +17,4 @@ bool TReturnPressesButton::eventFilter(QObject* Watched, QEvent* Event) {
   return true;
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -13,7 +13,7 @@
 
 class QEvent;
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TReturnPressesButton final : public QObject {
  public:
@@ -23,4 +23,4 @@ class TReturnPressesButton final : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -5,7 +5,7 @@
 
 #include "qt/Text.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 TSkinStore TSkinStore::FromResources(const std::string& Folder) {
   TSkinStore Result;
@@ -36,4 +36,4 @@ void TSkinData::Apply() {
   FForm.setStyleSheet(FActive ? ToQt(FSkin) : QString());
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

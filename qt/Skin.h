@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 struct TSkinItem {
   std::string Name;
@@ -48,4 +48,4 @@ class TSkinData {
   bool FActive = false;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

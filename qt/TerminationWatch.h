@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TTerminationWatch {
  public:
@@ -27,4 +27,4 @@ class TTerminationWatch {
   std::unique_ptr<Watch> FWatch;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

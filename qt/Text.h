@@ -10,7 +10,7 @@
 #include <QString>
 #include <string>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 inline QString ToQt(const std::string& Text) {
   return QString::fromUtf8(Text.data(), qsizetype(Text.size()));
@@ -36,4 +36,4 @@ inline std::string PathFromQt(const QString& Path) {
 }
 #endif
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -7,7 +7,7 @@
 #include "qt/Application.h"
 #include "qt/Text.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 class TVirtualListView::TModel final : public QAbstractTableModel {
  public:
@@ -184,4 +184,4 @@ void TVirtualListView::Refresh() {
   viewport()->update();
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

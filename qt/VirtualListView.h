@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 // One row as OnData fills it: Caption is the first column, SubItems the others; Hint is
 // the row's tooltip. Index is set by the view.
@@ -56,4 +56,4 @@ class TVirtualListView final : public QTableView {
   bool FPainting = false;
 };
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -31,11 +31,11 @@ QString HelpText(const QCommandLineParser& Parser, const QString& ProgramName) {
 std::string StartFile(const QString& Name, const QString& ProgramName, std::string& Errors) {
   const QFileInfo File(Name);
   if (!File.exists()) {
-    Errors += platform::FromQt(ProgramName + QStringLiteral(": ") + Name +
-                               QStringLiteral(": no such file; not added\n"));
+    Errors += qt::FromQt(ProgramName + QStringLiteral(": ") + Name +
+                         QStringLiteral(": no such file; not added\n"));
     return {};
   }
-  std::string Path = platform::PathFromQt(QDir::cleanPath(File.absoluteFilePath()));
+  std::string Path = qt::PathFromQt(QDir::cleanPath(File.absoluteFilePath()));
   if (File.isDir() || !IsRealMediaName(Path)) return {};
   return Path;
 }
@@ -50,8 +50,8 @@ bool TakeQtArguments(QStringList& Words, std::vector<std::string>& QtArguments) 
       continue;
     }
     if (At + 1 == Words.size()) return false;
-    QtArguments.push_back(platform::FromQt(Words[At]));
-    QtArguments.push_back(platform::FromQt(Words[At + 1]));
+    QtArguments.push_back(qt::FromQt(Words[At]));
+    QtArguments.push_back(qt::FromQt(Words[At + 1]));
     Words.remove(At, 2);
   }
   return true;
@@ -61,7 +61,7 @@ bool TakeQtArguments(QStringList& Words, std::vector<std::string>& QtArguments) 
 
 TCommandLineOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
   QStringList Words;
-  for (const std::string& Argument : Arguments) Words.push_back(platform::PathToQt(Argument));
+  for (const std::string& Argument : Arguments) Words.push_back(qt::PathToQt(Argument));
   const QString ProgramName =
       Words.isEmpty() ? QStringLiteral("marlovent") : QFileInfo(Words.front()).fileName();
   QCoreApplication::setApplicationVersion(QStringLiteral(MARLOVENT_VERSION));
@@ -87,19 +87,19 @@ TCommandLineOptions ParseCommandLine(const std::vector<std::string>& Arguments) 
         PlatformComplete ? Parser.errorText() : QStringLiteral("Missing value after '-platform'.");
     Options.Exit = true;
     Options.ExitCode = BadCommandLine;
-    Options.Errors = platform::FromQt(ProgramName + QStringLiteral(": ") + Error +
-                                      QLatin1Char('\n') + HelpText(Parser, ProgramName));
+    Options.Errors = qt::FromQt(ProgramName + QStringLiteral(": ") + Error + QLatin1Char('\n') +
+                                HelpText(Parser, ProgramName));
     return Options;
   }
   if (Parser.isSet(Help)) {
     Options.Exit = true;
-    Options.Output = platform::FromQt(HelpText(Parser, ProgramName));
+    Options.Output = qt::FromQt(HelpText(Parser, ProgramName));
     return Options;
   }
   if (Parser.isSet(Version)) {
     Options.Exit = true;
-    Options.Output = platform::FromQt(ProgramName + QLatin1Char(' ') +
-                                      QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+    Options.Output = qt::FromQt(ProgramName + QLatin1Char(' ') +
+                                QCoreApplication::applicationVersion() + QLatin1Char('\n'));
     return Options;
   }
   for (const QString& Name : Parser.positionalArguments()) {

@@ -51,7 +51,7 @@ constexpr int StartSkin = 2;
 }  // namespace
 
 bool IsRealMediaName(const std::string& FileName) {
-  const QString Name = platform::PathToQt(FileName);
+  const QString Name = qt::PathToQt(FileName);
   return Name.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive) ||
          Name.endsWith(QStringLiteral(".rmvb"), Qt::CaseInsensitive);
 }
@@ -60,8 +60,8 @@ std::string AppDirOf(const std::string& ExeName) {
   return ExeName.substr(0, platform::FileNameStart(ExeName));
 }
 
-TFrmMain::TFrmMain(platform::TApplication& App)
-    : SkinStore1(platform::TSkinStore::FromResources(SkinFolder)), SkinData1(*this), FApp(App) {
+TFrmMain::TFrmMain(qt::TApplication& App)
+    : SkinStore1(qt::TSkinStore::FromResources(SkinFolder)), SkinData1(*this), FApp(App) {
   BuildLayout();
   Connect(btnAdd, &TFrmMain::btnAddClick);
   Connect(btnDelete, &TFrmMain::btnDeleteClick);
@@ -104,7 +104,7 @@ void TFrmMain::FormCreate() {
   WebBrowser1->setSource(QUrl(QString::fromLatin1(BannerPage)));
   SkinData1.LoadFromCollection(SkinStore1, StartSkin);
   SkinData1.SetActive(true);
-  FAppDir = AppDirOf(platform::TApplication::ExeName());
+  FAppDir = AppDirOf(qt::TApplication::ExeName());
   FWorkflow->StartGuard(FAppDir + platform::ExecutableName(LeftoverGuardName));
   FFileList = std::make_unique<TFileList>();
 
@@ -165,7 +165,7 @@ void TFrmMain::EndOnRequest() {
 namespace {
 
 // The dialogs once the program has been told to end: none opens, each answers as cancelled.
-class TNoDialogs final : public platform::TDialogs {
+class TNoDialogs final : public qt::TDialogs {
  public:
   std::optional<std::string> OpenFile(QWidget*, const std::string&) override { return {}; }
   std::optional<std::string> BrowseForFolder(QWidget*, const std::string&,
@@ -185,7 +185,7 @@ class TNoDialogs final : public platform::TDialogs {
 
 }  // namespace
 
-platform::TDialogs& TFrmMain::Dialogs() {
+qt::TDialogs& TFrmMain::Dialogs() {
   static TNoDialogs None;
   return FCloseConfirmed ? None : FApp.Dialogs();
 }
@@ -222,7 +222,7 @@ void TFrmMain::closeEvent(QCloseEvent* Event) {
 
 void TFrmMain::Button8Click() {
   const std::string Folder = ChooseFolder(Dialogs(), this, "请选择文件", "");
-  if (!Folder.empty()) edtSaveDir->setText(platform::PathToQt(Folder));
+  if (!Folder.empty()) edtSaveDir->setText(qt::PathToQt(Folder));
 }
 
 namespace {
@@ -234,7 +234,7 @@ std::vector<std::string> DroppedSources(const QMimeData* Data) {
   for (const QUrl& Url : Data->urls()) {
     if (!Url.isLocalFile()) continue;
     const QString Path = Url.toLocalFile();
-    std::string Source = platform::PathFromQt(Path);
+    std::string Source = qt::PathFromQt(Path);
     if (IsRealMediaName(Source) && !QFileInfo(Path).isDir()) Sources.push_back(std::move(Source));
   }
   return Sources;
@@ -264,7 +264,7 @@ void TFrmMain::AddFilesSoon(std::vector<std::string> FileNames) {
       Qt::QueuedConnection);
 }
 
-std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
+std::string ChooseFolder(qt::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
                          const std::string& Root) {
   std::optional<std::string> Chosen;
   try {
@@ -306,7 +306,7 @@ void TFrmMain::AddFiles(const std::vector<std::string>& FileNames) {
 
 void TFrmMain::AddFile(const std::string& FileName) {
   ProgressBar1->setValue(0);
-  lblInfo->setText(platform::ToQt(StatusReady));
+  lblInfo->setText(qt::ToQt(StatusReady));
   const int Clears = FClears;
   const std::int32_t Duration = GetVideoDuration(FileName);
   // The window is closing: the queue is about to go; or the queue was cleared meanwhile.
@@ -353,7 +353,7 @@ void TFrmMain::btnMoveToDownClick() {
   lvwFiles->Refresh();
 }
 
-void TFrmMain::lvwFilesData(platform::TListItem& Item) {
+void TFrmMain::lvwFilesData(qt::TListItem& Item) {
   if (!FFileList || Item.Index < 0 || static_cast<std::size_t>(Item.Index) >= FFileList->size())
     return;
   const TFileInfo& Entry = *(*FFileList)[static_cast<std::size_t>(Item.Index)];
@@ -381,17 +381,17 @@ std::int32_t TFrmMain::GetVideoDuration(const std::string& FileName) {
 
 TEncoderSettings TFrmMain::CurrentSettings() const {
   TEncoderSettings Settings;
-  Settings.VideoKbps = platform::FromQt(cmbVideoKbps->currentText());
-  Settings.VideoFrame = platform::FromQt(cmbVideoFrame->currentText());
-  Settings.VideoSize = platform::FromQt(cmbVideoSize->currentText());
-  Settings.AudioSample = platform::FromQt(cmbAudioSample->currentText());
-  Settings.AudioKbps = platform::FromQt(cmbAudioKbps->currentText());
+  Settings.VideoKbps = qt::FromQt(cmbVideoKbps->currentText());
+  Settings.VideoFrame = qt::FromQt(cmbVideoFrame->currentText());
+  Settings.VideoSize = qt::FromQt(cmbVideoSize->currentText());
+  Settings.AudioSample = qt::FromQt(cmbAudioSample->currentText());
+  Settings.AudioKbps = qt::FromQt(cmbAudioKbps->currentText());
   Settings.AudioTrackIndex = cmbAudioTrack->currentIndex();
   return Settings;
 }
 
 std::string TFrmMain::OutputFolder() const {
-  return platform::PathFromQt(edtSaveDir->text());
+  return qt::PathFromQt(edtSaveDir->text());
 }
 
 void TFrmMain::btnConvertClick() {
@@ -425,7 +425,7 @@ void TFrmMain::btnConvertClick() {
   if (FFileList)
     Summary = FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings(), *OnlyUnfinished);
   ProgressBar1->setValue(0);
-  lblInfo->setText(platform::ToQt(BatchEndText(Summary)));
+  lblInfo->setText(qt::ToQt(BatchEndText(Summary)));
 }
 
 std::string TFrmMain::BatchEndText(const TWorkflow::TBatchSummary& Summary) {
@@ -497,7 +497,7 @@ void TFrmMain::ShowEntryMenu(int Row, const QPoint& At) {
 std::vector<std::string> TFrmMain::EntryMenuItems(int Row) {
   std::vector<std::string> Items;
   FEntryMenuProbe = [&Items](QMenu& Menu) {
-    for (const QAction* Action : Menu.actions()) Items.push_back(platform::FromQt(Action->text()));
+    for (const QAction* Action : Menu.actions()) Items.push_back(qt::FromQt(Action->text()));
   };
   ShowEntryMenu(Row, QPoint());
   FEntryMenuProbe = nullptr;
@@ -543,7 +543,7 @@ void TFrmMain::ProgressChanged(std::int32_t Position) {
 }
 
 void TFrmMain::InfoChanged(const std::string& Text) {
-  lblInfo->setText(platform::ToQt(Text));
+  lblInfo->setText(qt::ToQt(Text));
 }
 
 void TFrmMain::EntryChanged(int /*Index*/) {
@@ -551,10 +551,10 @@ void TFrmMain::EntryChanged(int /*Index*/) {
 }
 
 void TFrmMain::ProgressTextChanged(const std::string& Text) {
-  ProgressBar1->setFormat(platform::ToQt(Text));
+  ProgressBar1->setFormat(qt::ToQt(Text));
   ProgressBar1->setTextVisible(!Text.empty());
   // A screen reader reads the percent and the time left.
-  ProgressBar1->setAccessibleDescription(platform::ToQt(Text));
+  ProgressBar1->setAccessibleDescription(qt::ToQt(Text));
 }
 
 }  // namespace marlovent

@@ -50,14 +50,14 @@ class QTextBrowser;
 
 namespace marlovent {
 
-namespace platform {
+namespace qt {
 class TApplication;
 class TDialogs;
 class TLabel;
 class TProgressBar;
 class TVirtualListView;
 struct TListItem;
-}  // namespace platform
+}  // namespace qt
 
 // What the window does after its close handler: caHide and caFree close it (and, as the
 // main window, end the program), caNone keeps it open.
@@ -75,19 +75,19 @@ std::string AppDirOf(const std::string& ExeName);
 // Lets the user choose a folder. Returns its path ending in "/" ("/" stays "/"), or ""
 // when the user cancels or the dialog fails. Root: the folder the dialog starts in; ""
 // for the user's home.
-std::string ChooseFolder(platform::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
+std::string ChooseFolder(qt::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
                          const std::string& Root);
 
 class TFrmMain final : public QWidget, private TWorkflowView {
  public:
-  explicit TFrmMain(platform::TApplication& App);
+  explicit TFrmMain(qt::TApplication& App);
   ~TFrmMain() override;
 
   // The controls, under their names in the layout.
   QTextBrowser* WebBrowser1 = nullptr;
   QGroupBox* GroupBox3 = nullptr;
   QFrame* Panel1 = nullptr;
-  platform::TVirtualListView* lvwFiles = nullptr;
+  qt::TVirtualListView* lvwFiles = nullptr;
   QFrame* Panel2 = nullptr;
   QPushButton* btnAdd = nullptr;
   QPushButton* btnDelete = nullptr;
@@ -96,34 +96,34 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   QPushButton* btnMoveToUp = nullptr;
   QPushButton* btnMoveToDown = nullptr;
   QGroupBox* GroupBox5 = nullptr;
-  platform::TLabel* Label7 = nullptr;
-  platform::TLabel* Label8 = nullptr;
-  platform::TLabel* Label9 = nullptr;
+  qt::TLabel* Label7 = nullptr;
+  qt::TLabel* Label8 = nullptr;
+  qt::TLabel* Label9 = nullptr;
   QComboBox* cmbVideoKbps = nullptr;
   QComboBox* cmbVideoFrame = nullptr;
   QComboBox* cmbVideoSize = nullptr;
   QGroupBox* GroupBox4 = nullptr;
-  platform::TLabel* Label4 = nullptr;
-  platform::TLabel* Label5 = nullptr;
-  platform::TLabel* Label6 = nullptr;
+  qt::TLabel* Label4 = nullptr;
+  qt::TLabel* Label5 = nullptr;
+  qt::TLabel* Label6 = nullptr;
   QComboBox* cmbAudioKbps = nullptr;
   QComboBox* cmbAudioSample = nullptr;
   QComboBox* cmbAudioTrack = nullptr;
   QGroupBox* GroupBox6 = nullptr;
-  platform::TLabel* Label10 = nullptr;
+  qt::TLabel* Label10 = nullptr;
   QLineEdit* edtSaveDir = nullptr;
   QPushButton* Button8 = nullptr;
   QGroupBox* GroupBox2 = nullptr;
-  platform::TLabel* Label1 = nullptr;
-  platform::TLabel* lblInfo = nullptr;
-  platform::TLabel* Label2 = nullptr;
-  platform::TProgressBar* ProgressBar1 = nullptr;
+  qt::TLabel* Label1 = nullptr;
+  qt::TLabel* lblInfo = nullptr;
+  qt::TLabel* Label2 = nullptr;
+  qt::TProgressBar* ProgressBar1 = nullptr;
   QPushButton* btnConvert = nullptr;
   QLabel* Label3 = nullptr;
 
   // The non-visual components.
-  platform::TSkinStore SkinStore1;
-  platform::TSkinData SkinData1;
+  qt::TSkinStore SkinStore1;
+  qt::TSkinData SkinData1;
   std::unique_ptr<TWorkflow> FWorkflow;  // the conversion; exists from FormCreate on
   // The workflow's runners: the encoder and the duration probe (not owned here).
   TCommandRunner* CommandRunner1 = nullptr;
@@ -142,7 +142,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   void btnMoveToDownClick();
   void btnConvertClick();
   void Button8Click();
-  void lvwFilesData(platform::TListItem& Item);
+  void lvwFilesData(qt::TListItem& Item);
   // The texts of the items that the queue's menu offers for the entry at Row now.
   std::vector<std::string> EntryMenuItems(int Row);
 
@@ -170,7 +170,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   // True while an add or a batch holds the queue.
   bool IsBusy() const { return FBusy > 0; }
 
-  platform::TApplication& App() { return FApp; }
+  qt::TApplication& App() { return FApp; }
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -205,7 +205,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   // lets go of the queue and the window closes.
   void StopWork();
   // The application's dialogs, or none once the program has been told to end.
-  platform::TDialogs& Dialogs();
+  qt::TDialogs& Dialogs();
   // Runs a handler under the default exception handler, which stays silent once the program
   // has been told to end.
   void Guard(const std::function<void()>& Handler) noexcept;
@@ -221,7 +221,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   void EntryChanged(int Index) override;
   void ProgressTextChanged(const std::string& Text) override;
 
-  platform::TApplication& FApp;
+  qt::TApplication& FApp;
 
   int FBusy = 0;                 // handlers holding the queue (an add, a batch)
   bool FConverting = false;      // a batch runs

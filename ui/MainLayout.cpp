@@ -21,7 +21,7 @@
 namespace marlovent {
 namespace {
 
-using platform::ToQt;
+using qt::ToQt;
 
 constexpr int ClientWidth = 533;
 constexpr int ClientHeight = 441;
@@ -53,8 +53,8 @@ QPushButton* Button(QWidget* Parent, const char* Caption, int Left, int Top, int
 }
 
 // A label sizes itself to its text.
-platform::TLabel* Label(QWidget* Parent, const char* Caption, int Left, int Top) {
-  auto* Control = Make<platform::TLabel>(Parent, ToQt(Caption));
+qt::TLabel* Label(QWidget* Parent, const char* Caption, int Left, int Top) {
+  auto* Control = Make<qt::TLabel>(Parent, ToQt(Caption));
   Control->move(Left, Top);
   Control->adjustSize();
   return Control;
@@ -138,10 +138,10 @@ void TFrmMain::BuildSettings() {
   GroupBox4 = GroupBox(GroupBox3, "音频选项", 529, 30, 255, 88);
   GroupBox4->hide();
 
-  lvwFiles = Placed(Make<platform::TVirtualListView>(Panel1, nullptr), 0, 0, 331, 80);
+  lvwFiles = Placed(Make<qt::TVirtualListView>(Panel1, nullptr), 0, 0, 331, 80);
   lvwFiles->AddColumn("文件路径", 0);
   lvwFiles->AddColumn("状态", 80);
-  lvwFiles->OnData = [this](platform::TListItem& Item) { lvwFilesData(Item); };
+  lvwFiles->OnData = [this](qt::TListItem& Item) { lvwFilesData(Item); };
 
   Panel2 = Panel(Panel1, 0, 80, 331, 24);
   QPalette Colours = Panel2->palette();
@@ -191,7 +191,7 @@ void TFrmMain::BuildProgress() {
   lblInfo = Label(GroupBox2, "准备就绪", 112, 16);
   lblInfo->ElideInto(ProgressWidth);
   Label2 = Label(GroupBox2, "当前文件进度", 16, 40);
-  ProgressBar1 = Placed(Make<platform::TProgressBar>(GroupBox2), 112, 35, ProgressWidth, 18);
+  ProgressBar1 = Placed(Make<qt::TProgressBar>(GroupBox2), 112, 35, ProgressWidth, 18);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);

@@ -10,7 +10,7 @@ namespace marlovent {
 
 int RunProgram(int& Argc, char** Argv, const std::function<void(TFrmMain&)>& BeforeRun,
                std::vector<std::string> StartFiles) {
-  platform::TApplication Application(Argc, Argv);
+  qt::TApplication Application(Argc, Argv);
   Application.SetTitle(ApplicationTitle);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/marlovent.png")));
   TFrmMain FrmMain(Application);

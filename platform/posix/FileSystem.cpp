@@ -86,10 +86,6 @@ ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
   return Lookup;
 }
 
-std::string FindProgram(const std::string& Dir, const std::string& Name) {
-  return LookUpProgram(Dir, Name).Path;
-}
-
 std::optional<FileStamp> StampOf(const std::string& Path) {
   struct stat Info {};
   if (::stat(Path.c_str(), &Info) != 0) return std::nullopt;

@@ -75,10 +75,6 @@ ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
   return Lookup;
 }
 
-std::string FindProgram(const std::string& Dir, const std::string& Name) {
-  return LookUpProgram(Dir, Name).Path;
-}
-
 std::optional<FileStamp> StampOf(const std::string& Path) {
   const UniqueHandle File(
       ::CreateFileW(Utf16(Path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -3,20 +3,20 @@
 #include "platform/TerminationSignals.h"
 #include "qt/TerminationWatch.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 struct TTerminationWatch::Watch {
-  QSocketNotifier Notifier{TerminationSignals::Install(), QSocketNotifier::Read};
+  QSocketNotifier Notifier{platform::TerminationSignals::Install(), QSocketNotifier::Read};
 };
 
 TTerminationWatch::TTerminationWatch(std::function<void()> OnRequest)
     : FWatch(std::make_unique<Watch>()) {
   QObject::connect(&FWatch->Notifier, &QSocketNotifier::activated,
                    [OnRequest = std::move(OnRequest)] {
-                     if (TerminationSignals::Take()) OnRequest();
+                     if (platform::TerminationSignals::Take()) OnRequest();
                    });
 }
 
 TTerminationWatch::~TTerminationWatch() = default;
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

@@ -5,7 +5,7 @@
 
 #include "qt/TerminationWatch.h"
 
-namespace marlovent::platform {
+namespace marlovent::qt {
 
 struct TTerminationWatch::Watch final : QAbstractNativeEventFilter {
   std::function<void()> OnRequest;
@@ -30,4 +30,4 @@ TTerminationWatch::~TTerminationWatch() {
     Application->removeNativeEventFilter(FWatch.get());
 }
 
-}  // namespace marlovent::platform
+}  // namespace marlovent::qt

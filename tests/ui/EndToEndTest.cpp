@@ -82,7 +82,7 @@ TEST_F(EndToEndTest, AVideoOnlySourceIsMeasuredByFfprobe) {
   Form->btnAdd->click();
   ASSERT_EQ(Form->FFileList->size(), 1u);
   EXPECT_EQ(Form->GetFileInfo(0).Duration, 20);
-  EXPECT_EQ(platform::FromQt(Form->lblInfo->text()), "准备就绪");
+  EXPECT_EQ(qt::FromQt(Form->lblInfo->text()), "准备就绪");
   EXPECT_TRUE(Dialogs.NothingShown());
 }
 
@@ -109,7 +109,7 @@ TEST_F(EndToEndTest, TwoRealMediaFilesBecomeMobile3GPFiles) {
   Form->FAppDir = Root + "/empty program folder/";
   std::map<std::string, int> HighestPosition;
   QObject::connect(Form->ProgressBar1, &QProgressBar::valueChanged, [&](int Value) {
-    int& Highest = HighestPosition[platform::FromQt(Form->lblInfo->text())];
+    int& Highest = HighestPosition[qt::FromQt(Form->lblInfo->text())];
     Highest = std::max(Highest, Value);
   });
 
@@ -126,7 +126,7 @@ TEST_F(EndToEndTest, TwoRealMediaFilesBecomeMobile3GPFiles) {
   Form->Button8->click();
   Form->btnConvert->click();
   EXPECT_TRUE(Dialogs.NothingShown()) << (Dialogs.Errors.empty() ? "" : Dialogs.Errors[0]);
-  EXPECT_EQ(platform::FromQt(Form->lblInfo->text()), "转换完成");
+  EXPECT_EQ(qt::FromQt(Form->lblInfo->text()), "转换完成");
 
   for (int Index = 0; Index < 2; ++Index) {
     const TSource& Source = Sources[static_cast<std::size_t>(Index)];

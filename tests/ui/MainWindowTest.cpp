@@ -26,7 +26,7 @@
 namespace marlovent::testing {
 namespace {
 
-using platform::ToQt;
+using qt::ToQt;
 
 QStringList Items(const QComboBox* Box) {
   QStringList Result;
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, FreshStartShowsDefaultsAndAnEmptyQueue) {
   EXPECT_FALSE(Form->CommandRunner2->OnNewLine);  // the probe reads Lines instead
   EXPECT_TRUE(Form->CommandRunner2->OnTerminated);
 
-  EXPECT_EQ(Form->FAppDir, AppDirOf(platform::TApplication::ExeName()));
+  EXPECT_EQ(Form->FAppDir, AppDirOf(qt::TApplication::ExeName()));
   EXPECT_EQ(Form->FAppDir.back(), platform::PathSeparator);
   EXPECT_TRUE(Dialogs->NothingShown());
 }
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, InfoLabelElidesALongTextInItsMiddle) {
        "和 PATH 中）",
        "找不到程序 mplayer", "和 PATH 中）", true},
   };
-  platform::TLabel* Label = Form->lblInfo;
+  qt::TLabel* Label = Form->lblInfo;
   const QRect Band = Label->geometry();
   EXPECT_EQ(Band.topLeft(), QPoint(112, 16));
   EXPECT_EQ(Band.width(), Form->ProgressBar1->width());
@@ -436,8 +436,7 @@ TEST(QtTextsTest, TheQuestionBoxSaysYesAndNoInChinese) {
 
 // The captions keep sizing themselves to their text, from their corner.
 TEST_F(MainWindowTest, CaptionsFitTheirText) {
-  for (const platform::TLabel* Caption :
-       {Form->Label1, Form->Label2, Form->Label7, Form->Label10}) {
+  for (const qt::TLabel* Caption : {Form->Label1, Form->Label2, Form->Label7, Form->Label10}) {
     SCOPED_TRACE(Caption->objectName().toStdString());
     EXPECT_FALSE(Caption->Elides());
     EXPECT_EQ(Caption->size(), Caption->sizeHint());

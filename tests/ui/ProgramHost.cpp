@@ -17,7 +17,7 @@
 
 namespace {
 
-using marlovent::platform::TDialogs;
+using marlovent::qt::TDialogs;
 
 // The script's files and folders, and real boxes that tell when they open.
 class THostDialogs final : public TDialogs {
@@ -66,7 +66,7 @@ class THostDialogs final : public TDialogs {
     QTimer::singleShot(0, [Marker = FMarker] { std::ofstream(Marker) << "open\n"; });
   }
   std::unique_ptr<marlovent::testing::TScriptedDialogs> FScript;
-  marlovent::platform::TQtDialogs FBoxes;
+  marlovent::qt::TQtDialogs FBoxes;
   std::string FMarker;
 };
 

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Win32AppDirTest, TheRunningProgramsFolderEndsInABackslash) {
   FreshDialogs();
   const std::unique_ptr<TFrmMain> Form = StartWindow();
-  const std::string Exe = platform::TApplication::ExeName();
+  const std::string Exe = qt::TApplication::ExeName();
   ASSERT_GE(Exe.size(), 3u);
   EXPECT_EQ(Exe[1], ':') << Exe;  // a drive path, as Windows gives it
   EXPECT_EQ(Form->FAppDir, Exe.substr(0, Exe.rfind('\\') + 1));
@@ -58,7 +58,7 @@ TEST_P(Win32ChooserTest, TheChosenFolderEndsInOneBackslash) {
   const std::unique_ptr<TFrmMain> Form = StartWindow();
   Dialogs.Folders.push_back({GetParam().Given});
   Form->Button8->click();
-  EXPECT_EQ(platform::FromQt(Form->edtSaveDir->text()), GetParam().Expected);
+  EXPECT_EQ(qt::FromQt(Form->edtSaveDir->text()), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

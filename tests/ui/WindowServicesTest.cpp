@@ -32,7 +32,7 @@
 namespace marlovent::testing {
 namespace {
 
-using platform::ToQt;
+using qt::ToQt;
 using TAnswer = TScriptedDialogs::TAnswer;
 
 struct TFolderCase {
@@ -118,7 +118,7 @@ TEST(WaitUntilTest, AWakeFromAnotherThreadEndsTheSleepAndTheDeadlineEndsTheWait)
 }
 
 TEST(ProgressBarTest, PositionsOutsideTheRangeShowAsItsNearerEnd) {
-  platform::TProgressBar Bar(nullptr);
+  qt::TProgressBar Bar(nullptr);
   Bar.setRange(0, 10);
   struct {
     int Position, Shown;
@@ -168,7 +168,7 @@ void WhenModalShows(const std::function<void(QWidget&)>& Answer) {
 // Qt's own texts read Chinese as the program's do: the question box's buttons and the file
 // dialogs. The command line's stay English, as the program's answers on the terminal are.
 TEST(QtTextsTest, QtsOwnTextsAreSimplifiedChinese) {
-  platform::TQtDialogs Dialogs(ApplicationTitle);
+  qt::TQtDialogs Dialogs(ApplicationTitle);
   QStringList Buttons;
   WhenModalShows([&Buttons](QWidget& Modal) {
     auto& Box = dynamic_cast<QMessageBox&>(Modal);
@@ -264,7 +264,7 @@ TEST(ReturnKeyTest, ReturnOnTheWindowsButtonPressesIt) {
 }
 
 TEST(QtDialogsTest, MessageBoxesCarryTheApplicationTitle) {
-  platform::TQtDialogs Dialogs(ApplicationTitle);
+  qt::TQtDialogs Dialogs(ApplicationTitle);
   struct TSeen {
     QString Caption, Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
@@ -321,7 +321,7 @@ class QtFileDialogsTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(Root); }
   std::filesystem::path Root;
-  platform::TQtDialogs Dialogs{ApplicationTitle};
+  qt::TQtDialogs Dialogs{ApplicationTitle};
 };
 
 TEST_F(QtFileDialogsTest, FolderBrowserTakesAnExistingOrANewFolder) {
@@ -396,8 +396,8 @@ TEST_F(QtFileDialogsTest, ListingAFolderNeverOpensAFile) {
 }
 
 TEST(QtNameFilterTest, WindowsFilterBecomesAQtFilter) {
-  EXPECT_EQ(platform::QtNameFilter("RM Files|*.RM;*.RMVB"), "RM Files (*.RM *.RMVB)");
-  EXPECT_EQ(platform::QtNameFilter("All (*)"), "All (*)");
+  EXPECT_EQ(qt::QtNameFilter("RM Files|*.RM;*.RMVB"), "RM Files (*.RM *.RMVB)");
+  EXPECT_EQ(qt::QtNameFilter("All (*)"), "All (*)");
 }
 
 class VirtualListTest : public ::testing::Test {
@@ -406,7 +406,7 @@ class VirtualListTest : public ::testing::Test {
     View.AddColumn("A", 0);
     View.AddColumn("B", 80);
     View.resize(331, 200);
-    View.OnData = [this](platform::TListItem& Item) {
+    View.OnData = [this](qt::TListItem& Item) {
       ++Asked;
       AskedRows.insert(Item.Index);
       Item.Caption = "row " + std::to_string(Item.Index);
@@ -414,7 +414,7 @@ class VirtualListTest : public ::testing::Test {
     };
   }
   QWidget Parent;
-  platform::TVirtualListView View{&Parent};
+  qt::TVirtualListView View{&Parent};
   int Asked = 0;
   std::set<int> AskedRows;
 };
@@ -447,7 +447,7 @@ TEST_F(VirtualListTest, CountChangesKeepTheSelectedIndex) {
 TEST_F(VirtualListTest, AFailingRowStaysEmptyAndIsReportedOnceAfterThePaint) {
   TScriptedDialogs& Dialogs = FreshDialogs();
   View.SetItemCount(3);
-  View.OnData = [](platform::TListItem& Item) {
+  View.OnData = [](qt::TListItem& Item) {
     if (Item.Index == 1) throw std::runtime_error("List index out of bounds (1)");
     Item.Caption = "fine";
   };
@@ -466,7 +466,7 @@ TEST_F(VirtualListTest, AFailingRowStaysEmptyAndIsReportedOnceAfterThePaint) {
 TEST_F(VirtualListTest, ChangedRowShowsWithoutACountChange) {
   View.SetItemCount(1);
   std::string Status = "准备就绪";
-  View.OnData = [&](platform::TListItem& Item) { Item.SubItems = {Status}; };
+  View.OnData = [&](qt::TListItem& Item) { Item.SubItems = {Status}; };
   EXPECT_EQ(View.model()->data(View.model()->index(0, 1)).toString(), ToQt("准备就绪"));
   Status = "完成";
   EXPECT_EQ(View.model()->data(View.model()->index(0, 1)).toString(), ToQt("完成"));
@@ -475,7 +475,7 @@ TEST_F(VirtualListTest, ChangedRowShowsWithoutACountChange) {
 TEST_F(VirtualListTest, RefreshAsksAgain) {
   View.SetItemCount(2);
   int Generation = 0;
-  View.OnData = [&](platform::TListItem& Item) { Item.Caption = std::to_string(Generation); };
+  View.OnData = [&](qt::TListItem& Item) { Item.Caption = std::to_string(Generation); };
   EXPECT_EQ(View.model()->data(View.model()->index(0, 0)).toString(), "0");
   Generation = 1;
   View.Refresh();

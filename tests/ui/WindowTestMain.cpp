@@ -10,10 +10,10 @@
 
 namespace marlovent::testing {
 namespace {
-platform::TApplication* TheApp = nullptr;
+qt::TApplication* TheApp = nullptr;
 }
 
-platform::TApplication& App() {
+qt::TApplication& App() {
   return *TheApp;
 }
 
@@ -55,7 +55,7 @@ int main(int Argc, char** Argv) {
   // Offscreen unless the command line (-platform) or the environment says otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     marlovent::testing::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
-  marlovent::platform::TApplication Application(Argc, Argv);
+  marlovent::qt::TApplication Application(Argc, Argv);
   Application.SetTitle(marlovent::ApplicationTitle);
   marlovent::testing::TheApp = &Application;
   const int Result = RUN_ALL_TESTS();

@@ -27,7 +27,7 @@ namespace marlovent::testing {
 
 // Answers the window's dialogs from queues and records what was asked; a queued
 // exception is thrown instead of answering.
-class TScriptedDialogs final : public platform::TDialogs {
+class TScriptedDialogs final : public qt::TDialogs {
  public:
   struct TAnswer {
     std::optional<std::string> Path;
@@ -99,7 +99,7 @@ inline std::string Native(std::string Path) {
 void PlaceTool(const std::string& Folder, const std::string& Name);
 
 // The application object of the test program, made by its main.
-platform::TApplication& App();
+qt::TApplication& App();
 
 // Puts fresh scripted dialogs into the application and returns them.
 TScriptedDialogs& FreshDialogs();

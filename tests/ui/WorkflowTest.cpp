@@ -37,8 +37,8 @@ namespace marlovent::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FromQt;
-using platform::ToQt;
+using qt::FromQt;
+using qt::ToQt;
 using Strings = std::vector<std::string>;
 
 class WorkflowTest : public ::testing::Test {
