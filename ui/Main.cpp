@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <chrono>
+#include <utility>
 
 #include "convert/DirChain.h"
 #include "convert/FileQueue.h"
@@ -264,6 +265,16 @@ void TFrmMain::AddFilesSoon(std::vector<std::string> FileNames) {
       Qt::QueuedConnection);
 }
 
+bool TFrmMain::QueueFiles(std::vector<std::string> FileNames) {
+  if (FCloseRequested || FCloseConfirmed || (FWorkflow && !FFileList)) return false;
+  if (FConverting) {
+    FHeldFiles.insert(FHeldFiles.end(), FileNames.begin(), FileNames.end());
+  } else {
+    AddFilesSoon(std::move(FileNames));
+  }
+  return true;
+}
+
 std::string ChooseFolder(qt::TDialogs& Dialogs, QWidget* Owner, const std::string& Title,
                          const std::string& Root) {
   std::optional<std::string> Chosen;
@@ -419,6 +430,7 @@ void TFrmMain::btnConvertClick() {
       Form.FConverting = false;
       Form.SetBatchControlsEnabled(true);
       Form.Release();
+      if (!Form.FHeldFiles.empty()) Form.AddFilesSoon(std::exchange(Form.FHeldFiles, {}));
     }
   } Unlock{*this};
   TWorkflow::TBatchSummary Summary;

@@ -161,6 +161,10 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   // AddFiles, once the event loop is next free: for files dropped on the window or named on
   // the command line. Nothing is added while a batch runs or the window closes.
   void AddFilesSoon(std::vector<std::string> FileNames);
+  // Files that a later start of the program hands over (qt/SingleInstance.h): queued as
+  // dropped files are; while a batch runs, which takes no drop, they wait and are queued
+  // when it ends. False, taking nothing, once the window is closing.
+  bool QueueFiles(std::vector<std::string> FileNames);
 
   // Ends the program as a confirmed close does, without asking: the running child is
   // stopped, its unfinished output removed and the queue freed. Open dialogs give way.
@@ -233,6 +237,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   int FClears = 0;  // counts "清空", so that an add sees that the queue was cleared meanwhile //
                     // the add loop runs
   std::deque<std::string> FPendingAdds;
+  std::vector<std::string> FHeldFiles;  // handed over during the batch, queued at its end
 };
 
 }  // namespace marlovent
