@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "WindowTestSupport.h"
 #include "tests/helpers/StandInTools.h"
+#include "tests/helpers/TempDir.h"
 
 namespace marlovent::testing {
 namespace {
@@ -55,6 +57,15 @@ int main(int Argc, char** Argv) {
   // Offscreen unless the command line (-platform) or the environment says otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     marlovent::testing::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+    // The programs that a test starts meet only the programs of the same test (qt/MeetingPoint.h):
+    // never the desktop's own Marlovent, nor those of a test that runs beside. A runtime folder
+    // of this run's own holds their sockets.
+#ifndef _WIN32
+  const marlovent::testing::TTempDir Runtime{"runtime"};
+  marlovent::testing::SetEnvironment("XDG_RUNTIME_DIR", Runtime.Path());
+#endif
+  marlovent::testing::SetEnvironment("MARLOVENT_INSTANCE",
+                                     "test-" + std::to_string(QCoreApplication::applicationPid()));
   marlovent::qt::TApplication Application(Argc, Argv);
   Application.SetTitle(marlovent::ApplicationTitle);
   marlovent::testing::TheApp = &Application;

@@ -1073,5 +1073,35 @@ TEST_F(WorkflowTest, DropsDuringABatchAreIgnored) {
   EXPECT_EQ(Calls("mplayer").size(), 1u);
 }
 
+// A later start of the program hands files over (qt/SingleInstance.h) while a batch runs: the
+// queue, which takes no drop then, takes them when the batch ends; none is lost.
+TEST_F(WorkflowTest, FilesHandedOverDuringABatchAreQueuedWhenItEnds) {
+  const std::string A = Source("a.rm", "ffmpeg: sleep 300\n");
+  Add(A);
+  ChooseOutput(Root + Native("/out"));
+  const std::string B = Source("b.rm", "mplayer: say ID_LENGTH=6\n");
+  const std::string C = Source("c.rmvb", "mplayer: say ID_LENGTH=7\n");
+  bool Taken = false;
+  QTimer::singleShot(100, Form.get(),
+                     [&] { Taken = Form->QueueFiles({B}) && Form->QueueFiles({C}); });
+  Form->btnConvert->click();  // returns when the batch has ended
+  EXPECT_TRUE(Taken);
+  EXPECT_EQ(Calls("mplayer").size(), 1u);  // nothing measured during the batch
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return Form->FFileList->size() == 3 && Form->btnAdd->isEnabled(); }));
+  EXPECT_EQ(Column(0), (Strings{A, B, C}));
+  EXPECT_EQ(Cell(1, 1), "准备就绪");
+  EXPECT_EQ(Cell(2, 1), "准备就绪");
+  EXPECT_EQ(Form->GetFileInfo(2).Duration, 7);
+
+  // Without a batch they are queued as dropped files are; a closed window takes none.
+  EXPECT_TRUE(Form->QueueFiles({B}));
+  ASSERT_TRUE(RunLoopUntil([&] { return Form->FFileList->size() == 4; }));
+  Form->close();
+  EXPECT_FALSE(Form->QueueFiles({C}));
+  RunLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(Calls("mplayer").size(), 4u);
+}
+
 }  // namespace
 }  // namespace marlovent::testing
