@@ -271,6 +271,11 @@ class SingleProgramTest : public ::testing::Test {
 #endif
     Environment.insert(QStringLiteral("PATH"),
                        ToQt(Tools) + ListSeparator + Environment.value(QStringLiteral("PATH")));
+#ifdef _WIN32
+    // Qt's own platform, as a user's program has: the test's offscreen one would leave the
+    // program without windows, which a close request reaches.
+    Environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+#endif
     Program->setProcessEnvironment(Environment);
     Program->setWorkingDirectory(qt::PathToQt(Folder.empty() ? Root : Folder));
     QStringList Words;
