@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display, as the window manager and the task bar see it:
 # the caption exactly as written, the application title as the icon text, a fixed
-# 533 x 441 window in the middle of the screen, and the 48 x 48 icon.
+# 533 x 441 window in the middle of the screen, and the 48 x 48 icon; a second start hands
+# over to it and ends, and the window comes to the top.
 # Usage: WindowOnDisplay.sh PROGRAM SCRIPTS_FOLDER
 set -euo pipefail
 PROGRAM=$1
@@ -13,6 +14,8 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
 fi
 PROGRAM_LOG=$(mktemp)
+# Its programs meet only each other (the display is this script's own as well).
+export MARLOVENT_INSTANCE="display-test-$$"
 QT_QPA_PLATFORM=xcb "$PROGRAM" >"$PROGRAM_LOG" 2>&1 &
 PID=$!
 trap 'kill "$PID" 2>/dev/null || true; kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true; rm -f "$PROGRAM_LOG"' EXIT
@@ -52,5 +55,26 @@ expect "height" "$(info Height)" 441
 expect "left" "$(info 'Absolute upper-left X')" $(((1024 - 533) / 2))
 expect "top" "$(info 'Absolute upper-left Y')" $(((768 - 441) / 2))
 kill -0 "$PID" || { echo "FAIL: the program ended by itself"; failures=$((failures + 1)); }
+
+# A later start hands over to this window and ends; the window comes up from under another
+# one. (xwininfo lists the top-level windows from the top down.)
+xmessage -geometry 600x500+200+150 -name cover "cover" >/dev/null 2>&1 &
+COVER=$!
+stacking() { xwininfo -root -children | grep -oE "\"($CAPTION|cover)\"" | tr -d '"' | head -1; }
+for _ in $(seq 100); do
+  [ "$(stacking)" = cover ] && break
+  sleep 0.1
+done
+expect "top window before the second start" "$(stacking)" cover
+SECOND_STATUS=0
+QT_QPA_PLATFORM=xcb timeout 60 "$PROGRAM" >>"$PROGRAM_LOG" 2>&1 || SECOND_STATUS=$?
+expect "exit status of the second start" "$SECOND_STATUS" 0
+for _ in $(seq 100); do
+  [ "$(stacking)" = "$CAPTION" ] && break
+  sleep 0.1
+done
+expect "top window after the second start" "$(stacking)" "$CAPTION"
+kill "$COVER" 2>/dev/null || true
+kill -0 "$PID" || { echo "FAIL: the program ended at the second start"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ] && echo "The window looks right to the window manager."
 exit "$failures"
