@@ -286,14 +286,19 @@ class SingleProgramTest : public ::testing::Test {
     return *Programs.back();
   }
 
-  // Ends a program of this test that still runs: asks it to close, kills it when it does not.
+  // Ends a program of this test that still runs: asks it to close, as the system does at its
+  // end, which it does with 0; kills it when it does not.
   static void End(QProcess& Program) {
     if (Program.state() == QProcess::NotRunning) return;
     Program.terminate();
     if (!Program.waitForFinished(30000)) {
+      ADD_FAILURE() << "the program did not close";
       Program.kill();
       Program.waitForFinished(30000);
+      return;
     }
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
   }
 
   static bool EndsWithin(QProcess& Program, std::chrono::milliseconds Limit) {
