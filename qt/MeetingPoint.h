@@ -41,7 +41,7 @@ class TMeetingPoint {
   // Answers a later start's files with HandOverTaken or HandOverEnding (HandOverMessage.h).
   using TAnswer = std::function<char(std::vector<std::string> Files)>;
 
-  explicit TMeetingPoint(std::string Name);
+  explicit TMeetingPoint(const std::string& Name);
   ~TMeetingPoint();
   TMeetingPoint(const TMeetingPoint&) = delete;
   TMeetingPoint& operator=(const TMeetingPoint&) = delete;

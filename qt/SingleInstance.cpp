@@ -1,6 +1,7 @@
 #include "qt/SingleInstance.h"
 
 #include <exception>
+#include <utility>
 
 #include "qt/HandOverMessage.h"
 #include "qt/MeetingPoint.h"
@@ -17,8 +18,8 @@ constexpr int Tries = 5;
 
 }  // namespace
 
-TSingleProgram::TSingleProgram(std::string MeetingPoint) {
-  if (!MeetingPoint.empty()) FPoint = std::make_unique<TMeetingPoint>(std::move(MeetingPoint));
+TSingleProgram::TSingleProgram(const std::string& MeetingPoint) {
+  if (!MeetingPoint.empty()) FPoint = std::make_unique<TMeetingPoint>(MeetingPoint);
 }
 
 TSingleProgram::~TSingleProgram() = default;

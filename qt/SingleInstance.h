@@ -41,7 +41,7 @@ class TSingleProgram {
   using THandler = std::function<bool(std::vector<std::string> Files)>;
 
   // MeetingPoint: SessionMeetingPoint(), or a name of the test's; empty runs alone.
-  explicit TSingleProgram(std::string MeetingPoint);
+  explicit TSingleProgram(const std::string& MeetingPoint);
   ~TSingleProgram();
   TSingleProgram(const TSingleProgram&) = delete;
   TSingleProgram& operator=(const TSingleProgram&) = delete;

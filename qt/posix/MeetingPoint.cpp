@@ -72,12 +72,13 @@ bool Private(const struct stat& Info) {
 // The user's runtime folder, else a folder of the user's own in the temporary folder (made
 // here; never a link, which another user could have put there).
 std::string RuntimeFolder() {
-  const std::string Runtime = Environment("XDG_RUNTIME_DIR");
+  std::string Runtime = Environment("XDG_RUNTIME_DIR");
   struct stat Info {};
   if (!Runtime.empty() && Runtime.front() == '/' && ::stat(Runtime.c_str(), &Info) == 0 &&
-      Private(Info))
+      Private(Info)) {
     return Runtime;
-  const std::string Own = PathFromQt(QDir::tempPath()) + "/marlovent-" + std::to_string(::getuid());
+  }
+  std::string Own = PathFromQt(QDir::tempPath()) + "/marlovent-" + std::to_string(::getuid());
   ::mkdir(Own.c_str(), 0700);  // or there already
   if (::lstat(Own.c_str(), &Info) == 0 && Private(Info)) return Own;
   return {};
@@ -145,7 +146,7 @@ struct TMeetingPoint::TSystem {
   }
 };
 
-TMeetingPoint::TMeetingPoint(std::string Name) : FSystem(std::make_unique<TSystem>()) {
+TMeetingPoint::TMeetingPoint(const std::string& Name) : FSystem(std::make_unique<TSystem>()) {
   FSystem->Name = PathToQt(Name);
   FSystem->LockName = PathToQt(Name + ".lock");
 }

@@ -257,7 +257,7 @@ struct TMeetingPoint::TSystem {
   }
 };
 
-TMeetingPoint::TMeetingPoint(std::string Name) : FSystem(std::make_unique<TSystem>()) {
+TMeetingPoint::TMeetingPoint(const std::string& Name) : FSystem(std::make_unique<TSystem>()) {
   FSystem->Name = platform::Utf16(Name);
 }
 

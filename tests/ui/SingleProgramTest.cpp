@@ -45,7 +45,6 @@ namespace marlovent::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using qt::FromQt;
 using qt::ToQt;
 using Strings = std::vector<std::string>;
 using std::chrono::seconds;
@@ -53,11 +52,12 @@ using std::chrono::seconds;
 // ---------------------------------------------------------------------------------------------
 // The message
 
-const Strings SomeFiles{"/a.rm", "/源 文件/b c.RMVB", std::string(qt::HandOverMaxPath, 'x'),
-                        "C:\\x\\d.rm"};
+Strings SomeFiles() {
+  return {"/a.rm", "/源 文件/b c.RMVB", std::string(qt::HandOverMaxPath, 'x'), "C:\\x\\d.rm"};
+}
 
 TEST(HandOverMessage, ReadInPiecesOfAnySizeItGivesTheFilesInOrder) {
-  for (const Strings& Files : {SomeFiles, Strings{}}) {
+  for (const Strings& Files : {SomeFiles(), Strings{}}) {
     const std::string Message = qt::EncodeHandOver(Files);
     for (const std::size_t Piece :
          {std::size_t(1), std::size_t(3), std::size_t(4096), Message.size()}) {
@@ -110,7 +110,7 @@ TEST(HandOverMessage, WhatIsNoMessageOfTheProgramIsBad) {
 // inherit it.
 std::string OwnInstance() {
   static int Count = 0;
-  const std::string Name =
+  std::string Name =
       "test-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++Count);
   SetEnvironment("MARLOVENT_INSTANCE", Name);
   return Name;
@@ -198,7 +198,7 @@ TEST_F(MeetingPointTest, AMessageThatComesInPiecesIsAnsweredOnceWhole) {
   });
   TRawStart Start(Point);
   ASSERT_TRUE(Start.Connected());
-  const std::string Message = qt::EncodeHandOver(SomeFiles);
+  const std::string Message = qt::EncodeHandOver(SomeFiles());
   // Pieces smaller than a pipe's buffer, so that each is written before the program reads.
   constexpr std::size_t Piece = 1000;
   for (std::size_t At = 0; At < Message.size(); At += Piece) {
@@ -209,7 +209,7 @@ TEST_F(MeetingPointTest, AMessageThatComesInPiecesIsAnsweredOnceWhole) {
     }
   }
   EXPECT_EQ(Start.Answer(), qt::HandOverTaken);
-  EXPECT_EQ(Got, std::vector<Strings>{SomeFiles});
+  EXPECT_EQ(Got, std::vector<Strings>{SomeFiles()});
 }
 
 TEST_F(MeetingPointTest, AStartThatSendsNoMessageIsDroppedAndTheNextOneAnswered) {
@@ -467,7 +467,7 @@ TEST_F(SingleProgramTest, AProgramThatIsClosingLetsTheLaterStartRunOnItsOwn) {
   qt::TSingleProgram Closing(Point);
   ASSERT_EQ(Closing.Start({}, seconds(10)), qt::TSingleProgram::TStart::First);
   int Asked = 0;
-  Closing.OnHandOver([&](Strings) {
+  Closing.OnHandOver([&](const Strings&) {
     ++Asked;
     return false;
   });

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "WindowTestSupport.h"
 #include "tests/helpers/StandInTools.h"
-#include "tests/helpers/TempDir.h"
 
 namespace marlovent::testing {
 namespace {
@@ -57,12 +57,16 @@ int main(int Argc, char** Argv) {
   // Offscreen unless the command line (-platform) or the environment says otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     marlovent::testing::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
-    // The programs that a test starts meet only the programs of the same test (qt/MeetingPoint.h):
-    // never the desktop's own Marlovent, nor those of a test that runs beside. A runtime folder
-    // of this run's own holds their sockets.
+    // The programs that a test starts meet only programs of the same run (qt/MeetingPoint.h),
+    // never the desktop's own Marlovent nor those of a test that runs beside: a runtime folder of
+    // this run's own holds their sockets, and a name of its own tells them apart on Windows.
 #ifndef _WIN32
-  const marlovent::testing::TTempDir Runtime{"runtime"};
-  marlovent::testing::SetEnvironment("XDG_RUNTIME_DIR", Runtime.Path());
+  char Runtime[] = "/tmp/marlovent-runtime-XXXXXX";
+  if (!::mkdtemp(Runtime)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  marlovent::testing::SetEnvironment("XDG_RUNTIME_DIR", Runtime);
 #endif
   marlovent::testing::SetEnvironment("MARLOVENT_INSTANCE",
                                      "test-" + std::to_string(QCoreApplication::applicationPid()));
@@ -71,5 +75,9 @@ int main(int Argc, char** Argv) {
   marlovent::testing::TheApp = &Application;
   const int Result = RUN_ALL_TESTS();
   marlovent::testing::TheApp = nullptr;
+#ifndef _WIN32
+  std::error_code Ignored;
+  std::filesystem::remove_all(Runtime, Ignored);
+#endif
   return Result;
 }
