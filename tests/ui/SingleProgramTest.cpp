@@ -1,7 +1,8 @@
 // One program per user and desktop session. First the hand-over message, read in pieces; then
 // the meeting point with a program of this test on one side; then the real program: a later
 // start hands its files (relative and absolute, in order) to the running window and ends with
-// 0, a socket left by a killed program is taken over, two starts at once leave one program,
+// 0, the point of a killed program (on Linux its socket) is taken over, two starts at once leave
+// one program,
 // --help and --version answer on their own, and a program that does not answer leaves a
 // later start with a message instead of a hang. The stand-in player (on PATH for the
 // programs) logs every file the window measures, which is the order the window queues them.
@@ -34,9 +35,6 @@
 
 #include "platform/win32/Utf16.h"
 #else
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <QLocalServer>
 #include <QLocalSocket>
 #endif
@@ -326,28 +324,21 @@ class SingleProgramTest : public ::testing::Test {
   std::vector<std::unique_ptr<QProcess>> Programs;
 };
 
-// Leaves a socket at the point as a killed program does: bound, then closed, never removed.
-void LeaveStaleSocket(const std::string& Point) {
-#ifndef _WIN32
-  const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(Socket, 0);
-  sockaddr_un Address{};
-  Address.sun_family = AF_UNIX;
-  ASSERT_LT(Point.size(), sizeof Address.sun_path);
-  Point.copy(Address.sun_path, Point.size());
-  const int Bound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
-  ::close(Socket);
-  ASSERT_EQ(Bound, 0);
-  ASSERT_TRUE(fs::exists(Point));
-#else
-  (void)Point;  // a pipe goes with its program
-#endif
-}
-
 class HandOverTest : public SingleProgramTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HandOverTest, ALaterStartHandsItsFilesToTheRunningWindowAndEnds) {
-  if (GetParam()) LeaveStaleSocket(Point);
+  if (GetParam()) {
+    // A program killed where it ran: on Linux its socket stays, and refuses connections.
+    const std::string Killed = Source("killed.rm");
+    QProcess& Program = Start({Killed});
+    ASSERT_TRUE(MeasuredSoon({Killed}));
+    Program.kill();
+    ASSERT_TRUE(Program.waitForFinished(30000));
+#ifndef _WIN32
+    ASSERT_TRUE(fs::exists(Point));
+#endif
+    fs::remove(Fs(Tools + "calls.log"));
+  }
   const std::string First = Source("first.rm");
   const std::string A = Source("a.rm"), B = Source("乙 b.rmvb"), C = Source("c.RM");
   std::ofstream(Fs(Sources + "notes.txt")) << "";
@@ -369,15 +360,9 @@ TEST_P(HandOverTest, ALaterStartHandsItsFilesToTheRunningWindowAndEnds) {
   EXPECT_EQ(Measured(), (Strings{First, A, B, C}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Point, HandOverTest,
-#ifdef _WIN32
-                         ::testing::Values(false),
-#else
-                         ::testing::Values(false, true),
-#endif
-                         [](const auto& Info) {
-                           return std::string(Info.param ? "LeftByAKilledProgram" : "Fresh");
-                         });
+INSTANTIATE_TEST_SUITE_P(Point, HandOverTest, ::testing::Values(false, true), [](const auto& Info) {
+  return std::string(Info.param ? "LeftByAKilledProgram" : "Fresh");
+});
 
 TEST_F(SingleProgramTest, TwoStartsAtOnceLeaveOneProgramWithBothFiles) {
   const std::string X = Source("x.rm"), Y = Source("y.rm");
