@@ -29,6 +29,8 @@ constexpr int MessageLimitMs = 10000;
 // Rounds of "not there - taken by another meanwhile" before a start gives up: each round
 // ends in a blocking wait, so this only bounds a pipe that keeps coming and going.
 constexpr int TakeRounds = 50;
+// Waits for a start that fail in a row before the program stops serving the point.
+constexpr int MaxFailedConnects = 100;
 
 DWORD MsLeft(TClock::time_point Deadline) {
   const auto Left =
@@ -121,7 +123,8 @@ struct TMeetingPoint::TSystem {
   char Buffer[PipeBuffer] = {};
   THandOverReader Reader;
   char Reply = 0;
-  bool Closing = false;  // stop after the start that is being answered
+  bool Closing = false;    // stop after the start that is being answered
+  int FailedConnects = 0;  // in a row
   TAnswer Answer;
 
   ~TSystem() { Shut(); }
@@ -178,7 +181,13 @@ struct TMeetingPoint::TSystem {
       case TStep::Idle:
         return;
       case TStep::Connecting:
-        if (!Succeeded) return Next();
+        if (!Succeeded) {
+          // A start that came and went before it was seen; but a pipe that fails every time
+          // would keep the loop busy: it is given up.
+          if (++FailedConnects >= MaxFailedConnects) Closing = true;
+          return Next();
+        }
+        FailedConnects = 0;
         Limit->start(MessageLimitMs);
         return Read();
       case TStep::Reading:
