@@ -17,7 +17,7 @@
 #else
 #include <sys/types.h>
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #endif
 
 namespace marlovent::platform {

@@ -1,4 +1,4 @@
-#include "platform/ChildProcess.h"
+#include "platform/posix/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -11,7 +11,7 @@
 
 #include "platform/ChildReaper.h"
 #include "platform/FileSystem.h"
-#include "platform/SpawnThread.h"
+#include "platform/posix/SpawnThread.h"
 
 extern char** environ;  // NOLINT: the process environment, inherited by every child
 
