@@ -11,6 +11,7 @@
 
 #include "platform/ChildReaper.h"
 #include "platform/FileSystem.h"
+#include "platform/posix/Orphan.h"
 #include "platform/posix/SpawnThread.h"
 
 extern char** environ;  // NOLINT: the process environment, inherited by every child
@@ -213,7 +214,7 @@ void ChildProcess::KillGroup() const {
 
 void ChildProcess::Abandon(UniqueFd Output) {
   if (FPid <= 0 || FEnd) return;
-  ChildReaper::Instance().Adopt(FPid, std::move(FExitFd), std::move(Output));
+  ChildReaper::Instance().Adopt(Orphan{FPid, std::move(FExitFd), std::move(Output)});
   FPid = -1;
 }
 

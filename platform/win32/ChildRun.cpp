@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ChildReaper.h"
+#include "platform/win32/Orphan.h"
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {
@@ -255,8 +256,8 @@ ChildEnd ChildRun::Reap() {
 void ChildRun::Abandon() {
   if (FImpl->Reaped || !FImpl->Process.Valid()) return;
   FImpl->CancelRead();
-  ChildReaper::Instance().Adopt(std::move(FImpl->Process), std::move(FImpl->Job),
-                                std::move(FImpl->Output));
+  ChildReaper::Instance().Adopt(
+      Orphan{std::move(FImpl->Process), std::move(FImpl->Job), std::move(FImpl->Output)});
   FImpl->Reaped = true;
 }
 
