@@ -1,5 +1,7 @@
 #include "platform/ChildReaper.h"
 
+#include <windows.h>
+
 #include <array>
 #include <map>
 #include <mutex>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/Orphan.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace marlovent::platform {
 

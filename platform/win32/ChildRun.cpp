@@ -1,10 +1,13 @@
 #include "platform/ChildRun.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <vector>
 
 #include "platform/ChildReaper.h"
 #include "platform/win32/Orphan.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {

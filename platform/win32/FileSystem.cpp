@@ -1,9 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 
 #include "platform/PathList.h"
 #include "platform/SystemError.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 // windows.h names its own CreateDirectory as a macro.

@@ -4,7 +4,7 @@
 // Move-only; it owns its handles.
 #pragma once
 
-#include "platform/win32/Utf16.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace marlovent::platform {
 
