@@ -22,10 +22,10 @@ enum class TPathListRules {
 // the command prompt does.
 std::vector<std::string> PathEntries(std::string_view PathText, TPathListRules Rules);
 
-// The first Folder + Name that IsProgram accepts, Folder running through PathEntries
-// (PathText, Rules) in order; "" when none. A folder gets a separator before Name unless it
-// ends in one: "/" on POSIX; a backslash on Windows, where "/" also counts as one. Name is used as
-// it is (a Windows caller names its program with ".exe").
+// The first Folder + Name that IsProgram accepts, Folder running through
+// PathEntries(PathText, Rules) in order; "" when none. A folder gets a separator before
+// Name unless it ends in one: "/" on POSIX; a backslash on Windows, where "/" also counts
+// as one. Name is used as it is (a Windows caller names its program with ".exe").
 std::string FindInPathList(std::string_view PathText, const std::string& Name, TPathListRules Rules,
                            const std::function<bool(const std::string&)>& IsProgram);
 

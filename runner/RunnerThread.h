@@ -4,10 +4,11 @@
 // one pipe, standard input from a pipe that never delivers), cuts the output into lines,
 // appends each complete line to the runner's Lines and hands every complete and every
 // unfinished line to OnNewLine, and at the end switches the tick timer off, clears the
-// runner's running state and calls OnTerminated. Each read takes everything waiting in the pipe and
-// gives it to the line splitter (TLineSplitter), whose sink here is the timer, Lines and OnNewLine;
-// the read cycle itself knows nothing of lines. The worker blocks until output, the child's end, a
-// stop request or the next tick (only when a time-out is set); it never spins.
+// runner's running state and calls OnTerminated. Each read takes everything waiting in the
+// pipe and gives it to the line splitter (TLineSplitter), whose sink here is the timer,
+// Lines and OnNewLine; the read cycle itself knows nothing of lines. The worker blocks
+// until output, the child's end, a stop request or the next tick (only when a time-out is
+// set); it never spins.
 //
 // Created by TCommandRunner::Execute with a snapshot of the runner's settings; the thread
 // starts at once. Terminate may be called from any thread; the destructor (the runner's
