@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/ChildEnd.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace marlovent::platform {
 
