@@ -18,8 +18,6 @@ extern char** environ;  // NOLINT: the process environment, inherited by every c
 
 namespace marlovent::platform {
 
-namespace {
-
 UniqueFd OpenPidFd(pid_t Pid) {
 #ifdef SYS_pidfd_open
   return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0)));
@@ -28,6 +26,8 @@ UniqueFd OpenPidFd(pid_t Pid) {
   return UniqueFd();
 #endif
 }
+
+namespace {
 
 // With SIGCHLD ignored (a setting a program can inherit) the system reaps children by
 // itself and their exit codes are lost; the default disposition keeps them for waitpid.

@@ -59,6 +59,10 @@ class ChildProcess {
   std::optional<ChildEnd> FEnd;
 };
 
+// A descriptor that becomes readable once process Pid has ended (a pidfd); invalid where the
+// system has none.
+UniqueFd OpenPidFd(pid_t Pid);
+
 // How a child ended, from its wait status.
 ChildEnd ChildEndFromWaitStatus(int Status);
 
