@@ -22,6 +22,7 @@
 // Properties written during a run reach only the next run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,10 @@ class TCommandRunner {
   void Execute();
   // True from Execute until the worker has delivered all output of the run.
   bool IsRunning() const;
+  // The process id of the run's child (on POSIX also its process group's id) from the
+  // child's start until IsRunning turns false; empty otherwise. The interface thread's; the
+  // worker wakes the interface thread's waiters once the id is known.
+  std::optional<unsigned long> ChildProcessId() const;
   // Ends the run (killing the child's process group when it still runs) and returns once
   // OnTerminated has returned. Nothing when there is no run.
   void Stop();
@@ -116,6 +121,11 @@ class TCommandRunner {
 
   TRunnerThread* OwnWorker() const;  // the run's worker, when called on it
   int FStopDepth = 0;                // Stops waiting for the worker, nested through served requests
+
+  // The run's state, which IsRunning answers: set by Execute before the worker starts,
+  // cleared by the worker once all output is delivered and the child's end is recorded,
+  // before OnTerminated. Sequentially consistent, paired with the worker's stop request.
+  std::atomic<bool> FRunning{false};
 
   std::unique_ptr<TProcessTimer> FTimer;
   TRunOutcome FOutcome;

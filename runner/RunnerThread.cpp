@@ -15,10 +15,11 @@ thread_local TRunnerThread* CurrentWorker = nullptr;
 }  // namespace
 
 TRunnerThread::TRunnerThread(TCommandRunner& Runner, TStringList& Lines, TProcessTimer& Timer,
-                             TRunOutcome& Outcome, TSettings Settings)
+                             std::atomic<bool>& Running, TRunOutcome& Outcome, TSettings Settings)
     : FRunner(Runner),
       FLines(Lines),
       FTimer(Timer),
+      FRunning(Running),
       FOutcome(Outcome),
       FSettings(std::move(Settings)),
       FThread([this] { Execute(); }) {}
@@ -54,6 +55,9 @@ void TRunnerThread::Execute() {
     FOutcome.SetError("unknown error in the run of " + FSettings.CommandLine);
   }
   FTimer.StopCounting();
+  // All output is delivered and the child's end is recorded: IsRunning turns false here,
+  // before the child is released and before OnTerminated.
+  FRunning.store(false);
   if (Child) Release(*Child);
   Child.reset();
   if (FSettings.OnTerminated) {
@@ -75,6 +79,9 @@ void TRunnerThread::Run(std::optional<platform::ChildRun>& Child) {
   } catch (const platform::ChildStartError&) {
     throw TCreateProcessError(FSettings.CommandLine + " doesn't exist.");
   }
+  // A waiter on the interface thread may wait for the child's id.
+  FChildId.store(Child->ProcessId(), std::memory_order_release);
+  platform::MainThreadQueue::Instance().Wake();
   try {
     Poll(*Child);
     FSplitter.Finish();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {
@@ -102,5 +103,7 @@ void WaitForChildrenOf(unsigned long Parent, int TimeoutMs) {
     ::WaitForSingleObject(Child.Get(), Left);
   }
 }
+
+void EndProcessGroup(unsigned long, int) {}
 
 }  // namespace marlovent::platform
