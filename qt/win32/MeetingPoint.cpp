@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/SystemError.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 #include "qt/HandOverMessage.h"
 #include "qt/SingleInstance.h"

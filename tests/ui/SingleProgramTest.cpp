@@ -33,6 +33,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 #else
 #include <QLocalServer>
