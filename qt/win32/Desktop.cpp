@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -182,7 +183,10 @@ void TDesktop::BatchEnded() noexcept {
 void TDesktop::ShowNotice(const std::string& Summary, const std::string& Body) {
   Impl& D = *FImpl;
   D.TrayTimer.stop();
-  D.Tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+  // The program's icon; Windows shows no tray icon without one.
+  QIcon Icon = QApplication::windowIcon();
+  if (Icon.isNull()) Icon = D.Window.style()->standardIcon(QStyle::SP_ComputerIcon);
+  D.Tray = std::make_unique<QSystemTrayIcon>(Icon);
   D.Tray->setToolTip(D.Application);
   // A click on the message or the icon brings the window to the front, and the icon goes.
   const auto Seen = [&D, Icon = D.Tray.get()] {
