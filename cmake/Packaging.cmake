@@ -6,6 +6,8 @@ set(MARLOVENT_RESOURCES ${PROJECT_SOURCE_DIR}/ui/resources)
 set(MARLOVENT_STAGE ${PROJECT_BINARY_DIR}/packaging)
 
 install(TARGETS marlovent RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The leftover guard, which only the program starts: in its private folder, not on PATH.
+install(TARGETS marlovent-guard RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/marlovent)
 install(FILES ${MARLOVENT_RESOURCES}/marlovent.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${MARLOVENT_RESOURCES}/${MARLOVENT_APP_ID}.metainfo.xml.in

@@ -5,9 +5,18 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/FileSystem.h"
 #include "platform/HelperProcess.h"
+#include "platform/Paths.h"
 
 namespace marlovent {
+
+std::string LeftoverGuardPath(const std::string& AppDir) {
+  const std::string Name = platform::ExecutableName(LeftoverGuardName);
+  const std::string Beside = AppDir + Name;
+  if (platform::StampOf(Beside)) return Beside;
+  return AppDir + "../libexec/marlovent/" + Name;
+}
 
 TLeftoverGuard::TLeftoverGuard() = default;
 
@@ -21,6 +30,10 @@ TLeftoverGuard& TLeftoverGuard::operator=(TLeftoverGuard&&) noexcept = default;
 
 void TLeftoverGuard::Watching(const TRunOutput& Output) {
   Send(WatchMessage(Output));
+}
+
+void TLeftoverGuard::Running(unsigned long ProcessId) {
+  Send("running\t" + std::to_string(ProcessId) + "\n");
 }
 
 void TLeftoverGuard::Settled() {
@@ -97,6 +110,14 @@ std::vector<std::string> Fields(const std::string& Line) {
   return Result;
 }
 
+// A process id of the "running" message; 0 for anything else.
+unsigned long ParseProcessId(const std::string& Field) {
+  if (Field.empty() || Field.find_first_not_of("0123456789") != std::string::npos ||
+      Field.size() > 10)
+    return 0;
+  return std::stoul(Field);
+}
+
 }  // namespace
 
 std::string WatchMessage(const TRunOutput& Output) {
@@ -120,15 +141,20 @@ std::optional<TRunOutput> ParseWatchMessage(const std::string& Line) {
 
 bool RunLeftoverGuard(std::istream& Input, unsigned long ProgramId, int WaitMs) {
   std::optional<TRunOutput> Open;
+  unsigned long Encoder = 0;
   for (std::string Line; std::getline(Input, Line);) {
     if (Line == "settled") {
       Open.reset();
+      Encoder = 0;
     } else if (auto Watch = ParseWatchMessage(Line)) {
       Open = std::move(Watch);
+    } else if (Line.rfind("running\t", 0) == 0 && Open) {
+      Encoder = ParseProcessId(Line.substr(8));
     }
   }
   // The input has ended: the program has gone.
   if (!Open) return false;
+  if (Encoder != 0) platform::EndProcessGroup(Encoder, WaitMs);
   platform::WaitForChildrenOf(ProgramId, WaitMs);
   return Open->Undo();
 }

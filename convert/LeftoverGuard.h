@@ -1,17 +1,19 @@
-// TLeftoverGuard: no partial output file stays behind, also when the program is killed
-// from outside while the encoder writes one (on Windows, `taskkill /F`: the program gets no
-// chance to clean up, and the job object ends the encoder with it).
+// TLeftoverGuard: no partial output file and no process of a run stays behind, also when the
+// program is killed from outside while the encoder writes (SIGKILL, a lost X display, on
+// Windows `taskkill /F`: the program gets no chance to clean up).
 //
 // A small guard program runs beside the program for its whole life and hears, through a
-// pipe, which output a run is writing and when that output has been dealt with. When its
-// input ends while an output is still being written, the program has gone: the guard waits
-// for the program's children to end (they hold the file open) and removes the output when
-// the run created or changed it, as the program itself does after a failed run.
+// pipe, which output a run is writing, which process runs the encoder, and when that output
+// has been dealt with. When its input ends while an output is still being written, the
+// program has gone: the guard ends what is left of the encoder's process group (on POSIX the
+// encoder's own children survive it; on Windows the job object has ended them), waits for
+// the program's children to end (they hold the file open), and undoes the run's output as
+// the program itself does after a failed run: the output removed when the run created or
+// changed it, an earlier file moved aside put back.
 //
 // The program side is TLeftoverGuard (interface thread only); the guard's side is
-// RunLeftoverGuard, the guard program's whole work. Where the system needs no guard (POSIX,
-// whose children die with the program and whose termination signals the program catches)
-// or the guard program is missing, the guard is inactive and every call does nothing.
+// RunLeftoverGuard, the guard program's whole work. Where the guard program is missing or
+// cannot start, the guard is inactive and every call does nothing.
 #pragma once
 
 #include <iosfwd>
@@ -30,6 +32,11 @@ class HelperProcess;
 // The guard program's name, without the system's ".exe"; it sits beside the program.
 inline constexpr const char* LeftoverGuardName = "marlovent-guard";
 
+// Where the guard program is: beside the program (a build, the Windows packages), else in
+// the private folder of an installed program, "<prefix>/libexec/marlovent/". AppDir ends with
+// a separator.
+std::string LeftoverGuardPath(const std::string& AppDir);
+
 class TLeftoverGuard {
  public:
   TLeftoverGuard();  // inactive
@@ -42,6 +49,8 @@ class TLeftoverGuard {
   bool Active() const { return FHelper != nullptr; }
   // A run is about to write Output's file.
   void Watching(const TRunOutput& Output);
+  // The encoder of the watched run runs as process ProcessId (on POSIX its group's id too).
+  void Running(unsigned long ProcessId);
   // The run's output has been kept or removed by the program.
   void Settled();
 
@@ -50,7 +59,8 @@ class TLeftoverGuard {
   std::unique_ptr<platform::HelperProcess> FHelper;
 };
 
-// The messages, one per line: "watch\t<stamp>\t<aside>\t<path>" and "settled". A stamp is
+// The messages, one per line: "watch\t<stamp>\t<aside>\t<path>", "running\t<process id>"
+// and "settled". A stamp is
 // "-" for no file, else its fields separated by blanks; the aside name is "-" for none, else
 // "+" and the name.
 std::string WatchMessage(const TRunOutput& Output);
@@ -58,8 +68,9 @@ std::string WatchMessage(const TRunOutput& Output);
 std::optional<TRunOutput> ParseWatchMessage(const std::string& Line);
 
 // The guard program: reads the messages of program ProgramId from Input until its end. When
-// the last watch was not settled, waits (at most WaitMs) for the program's children to end
-// and undoes the run's output (TRunOutput::Undo). Returns true when that changed anything.
+// the last watch was not settled, ends the encoder's process group and waits (at most WaitMs
+// for each) for it and the program's children to end, then undoes the run's output
+// (TRunOutput::Undo). Returns true when that changed anything.
 bool RunLeftoverGuard(std::istream& Input, unsigned long ProgramId, int WaitMs);
 
 }  // namespace marlovent

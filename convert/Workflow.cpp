@@ -264,6 +264,11 @@ void TWorkflow::RunEncoder(int Index, const std::string& EncoderPath, const std:
   FProgress.Reset();
   FLastPosition = -1;
   CommandRunner1->Execute();
+  // The guard learns the encoder's process as soon as it runs: if the program dies now, the
+  // encoder's own children are found by it.
+  FWait([this] { return !CommandRunner1->IsRunning() || CommandRunner1->ChildProcessId(); },
+        std::nullopt);
+  if (const auto Encoder = CommandRunner1->ChildProcessId()) FLeftoverGuard.Running(*Encoder);
   FWait([this] { return !CommandRunner1->IsRunning(); }, std::nullopt);
   CommandRunner1->Stop();
 }

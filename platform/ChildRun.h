@@ -56,6 +56,9 @@ class ChildRun {
   // TimeoutMs milliseconds have passed (-1: no time limit).
   void Wait(WakeEvent& Wake, int TimeoutMs);
 
+  // The child's process id; on POSIX also the id of the process group it leads.
+  unsigned long ProcessId() const;
+
   // Kills the child and everything it started; nothing once it has been reaped.
   void KillTree();
   // Waits for the child's end, reaps it and returns how it ended.

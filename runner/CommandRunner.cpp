@@ -73,6 +73,13 @@ bool TCommandRunner::IsRunning() const {
   return FTimer && FTimer->Enabled();
 }
 
+std::optional<unsigned long> TCommandRunner::ChildProcessId() const {
+  if (!FWorker || !IsRunning()) return std::nullopt;
+  const unsigned long Id = FWorker->ChildId();
+  if (Id == 0) return std::nullopt;
+  return Id;
+}
+
 TRunnerThread* TCommandRunner::OwnWorker() const {
   // Found without reading FWorker, which belongs to the interface thread.
   TRunnerThread* Worker = TRunnerThread::Current();

@@ -93,6 +93,10 @@ class TCommandRunner {
   void Execute();
   // True from Execute until the worker has delivered all output of the run.
   bool IsRunning() const;
+  // The process id of the run's child (on POSIX also its process group's id) from the
+  // child's start until IsRunning turns false; empty otherwise. The interface thread's; the
+  // worker wakes the interface thread's waiters once the id is known.
+  std::optional<unsigned long> ChildProcessId() const;
   // Ends the run (killing the child's process group when it still runs) and returns once
   // OnTerminated has returned. Nothing when there is no run.
   void Stop();

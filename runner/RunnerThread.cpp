@@ -75,6 +75,9 @@ void TRunnerThread::Run(std::optional<platform::ChildRun>& Child) {
   } catch (const platform::ChildStartError&) {
     throw TCreateProcessError(FSettings.CommandLine + " doesn't exist.");
   }
+  // A waiter on the interface thread may wait for the child's id.
+  FChildId.store(Child->ProcessId(), std::memory_order_release);
+  platform::MainThreadQueue::Instance().Wake();
   try {
     Poll(*Child);
     FSplitter.Finish();

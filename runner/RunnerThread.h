@@ -53,6 +53,8 @@ class TRunnerThread {
   // True once the body has returned from OnTerminated.
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
   void WaitFor();
+  // The process id of the run's child once it has started; 0 before.
+  unsigned long ChildId() const { return FChildId.load(std::memory_order_acquire); }
   // The worker whose body runs on the calling thread; null on any other thread.
   static TRunnerThread* Current();
   std::thread::id Id() const { return FThread.get_id(); }
@@ -93,6 +95,7 @@ class TRunnerThread {
 
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
+  std::atomic<unsigned long> FChildId{0};
   platform::WakeEvent FWake;
 
   // The body's own state.

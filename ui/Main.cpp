@@ -111,7 +111,7 @@ void TFrmMain::FormCreate() {
   SkinData1.LoadFromCollection(SkinStore1, StartSkin);
   SkinData1.SetActive(true);
   FAppDir = AppDirOf(qt::TApplication::ExeName());
-  FWorkflow->StartGuard(FAppDir + platform::ExecutableName(LeftoverGuardName));
+  FWorkflow->StartGuard(LeftoverGuardPath(FAppDir));
   FFileList = std::make_unique<TFileList>();
 
   cmbVideoKbps->setCurrentIndex(2);

@@ -56,6 +56,10 @@ ChildRun::ChildRun(const std::string& CommandLine) : FImpl(std::make_unique<Impl
 ChildRun::ChildRun(ChildRun&&) noexcept = default;
 ChildRun::~ChildRun() = default;  // a child still unreaped goes to the reaper with its ChildProcess
 
+unsigned long ChildRun::ProcessId() const {
+  return static_cast<unsigned long>(FImpl->Child->Pid());
+}
+
 std::optional<ChildEnd> ChildRun::Ended() const {
   return FImpl->Child->Ended();
 }

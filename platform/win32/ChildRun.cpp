@@ -200,6 +200,10 @@ ChildRun::~ChildRun() {
   FImpl->CancelRead();  // the read must not outlive its buffer
 }
 
+unsigned long ChildRun::ProcessId() const {
+  return ::GetProcessId(FImpl->Process.Get());
+}
+
 std::optional<ChildEnd> ChildRun::Ended() const {
   if (FImpl->End) return FImpl->End;
   if (::WaitForSingleObject(FImpl->Process.Get(), 0) != WAIT_OBJECT_0) return std::nullopt;

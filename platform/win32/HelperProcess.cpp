@@ -103,4 +103,6 @@ void WaitForChildrenOf(unsigned long Parent, int TimeoutMs) {
   }
 }
 
+void EndProcessGroup(unsigned long, int) {}
+
 }  // namespace marlovent::platform

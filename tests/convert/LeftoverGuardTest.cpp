@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/LeftoverGuard.h"
+#include "platform/Paths.h"
 #include "tests/helpers/TempDir.h"
 #include "tests/helpers/Utf8Path.h"
 
@@ -47,6 +48,17 @@ TEST(LeftoverGuardTest, AWatchMessageReadsBackAsTheSameWatch) {
         "watch\t1 2 3 4 5 6\t-\t/x", "watch\tx 2 3 4 5\t-\t/x", "watch\t-\t/x.bak\t/x",
         "watch\t-\t+\t/x", "watch\t-\t-\t/x\\q", "watch\t-\t-\t/x\ty"})
     EXPECT_FALSE(ParseWatchMessage(Line)) << Line;
+}
+
+// The guard sits beside a built program; an installed one has it in its private folder.
+TEST(LeftoverGuardTest, IsFoundBesideTheProgramElseInItsPrivateFolder) {
+  TTempDir Folder{"guard-path"};
+  const std::string Bin = Folder.Path() + "/bin/";
+  fs::create_directories(Fs(Bin));
+  const std::string Name = platform::ExecutableName(LeftoverGuardName);
+  EXPECT_EQ(LeftoverGuardPath(Bin), Bin + "../libexec/marlovent/" + Name);
+  std::ofstream(Fs(Bin + Name)) << "";
+  EXPECT_EQ(LeftoverGuardPath(Bin), Bin + Name);
 }
 
 // What stays of the output when the messages end after Script. The output held "older" before

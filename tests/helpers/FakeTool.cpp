@@ -5,6 +5,8 @@
 //   put TEXT    write TEXT alone (same escapes)
 //   sleep MS    pause MS milliseconds
 //   hang        wait until killed
+//   spawn       start a child of its own that logs "NAME-child PID" and waits until killed, as
+//               a wrapper script's encoder would
 //   exit CODE   end with CODE at once
 //   die SIGNAL  kill itself with SIGNAL
 //   vanish      (encoder) remove its output file and write no more to it
@@ -131,6 +133,38 @@ std::string SourceOf(const std::vector<std::string>& Arguments, const std::strin
   return {};
 }
 
+// Where the tool logs, and the name it runs under.
+std::string LogFolder, RunningAs;
+
+void LogChild() {
+  Append(LogFolder + "pids.log", RunningAs + "-child " + std::to_string(ProcessId()));
+}
+
+void SpawnChild() {
+#ifdef _WIN32
+  wchar_t Self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
+  std::wstring CommandLine = L"\"" + std::wstring(Self) + L"\" --child " +
+                             marlovent::platform::Utf16(RunningAs) + L" \"" +
+                             marlovent::platform::Utf16(LogFolder) + L"\"";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process{};
+  if (!::CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &Startup, &Process))
+    std::_Exit(96);
+  ::CloseHandle(Process.hThread);
+  ::CloseHandle(Process.hProcess);
+#else
+  const pid_t Child = ::fork();
+  if (Child < 0) std::_Exit(96);
+  if (Child == 0) {
+    LogChild();
+    Hang();
+  }
+#endif
+}
+
 // The encoder's output, and whether a step has taken it out of the encoder's hands.
 std::ofstream Output;
 std::string OutputPath;
@@ -142,6 +176,7 @@ void Step(const std::string& Command, const std::string& Argument) {
   if (Command == "sleep")
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Argument.c_str())));
   if (Command == "hang") Hang();
+  if (Command == "spawn") SpawnChild();
   if (Command == "exit") std::_Exit(std::atoi(Argument.c_str()));
   if (Command == "die") Die(std::atoi(Argument.c_str()));
   if ((Command == "vanish" || Command == "empty") && !OutputPath.empty()) {
@@ -160,7 +195,15 @@ int main(int Argc, char** Argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // a line ends in "\n" alone, as on POSIX
 #endif
   const std::vector<std::string> Arguments = marlovent::platform::ProgramArguments(Argc, Argv);
+  if (Arguments.size() == 4 && Arguments[1] == "--child") {  // Windows: a spawned child
+    RunningAs = Arguments[2];
+    LogFolder = Arguments[3];
+    LogChild();
+    Hang();
+  }
   const std::string Name = ToolName(Arguments[0]);
+  LogFolder = FolderOf(Arguments[0]);
+  RunningAs = Name;
   Log(Arguments, Name);
   const bool Encoder = Name == "ffmpeg";
   const std::string Source = SourceOf(Arguments, Name);

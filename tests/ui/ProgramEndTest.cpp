@@ -110,6 +110,8 @@ TEST_P(ProgramEnd, ASignalLeavesNoChildRunning) {
 
   if (Signal == SIGKILL) {
     EXPECT_TRUE(WIFSIGNALED(Status));
+    // The guard beside the program removes the partial output once the encoder has gone.
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return !fs::exists(Output + "a.3GP"); }));
   } else {
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
     EXPECT_FALSE(fs::exists(Output + "a.3GP"));
@@ -126,6 +128,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
                            return std::string(sigabbrev_np(std::get<0>(Info.param))) + "_" +
                                   std::get<1>(Info.param);
                          });
+
+// Killed by SIGKILL during a run whose encoder has started a child of its own: the guard ends
+// the encoder's whole process group, removes what the run wrote and puts yesterday's file back.
+TEST(ProgramKilled, LeavesNoProcessOfTheRunAndPutsTheEarlierFileBack) {
+  TTempDir Temp{"program-killed"};
+  const std::string Tools = Temp.Path() + "/tools/", Output = Temp.Path() + "/out/";
+  fs::create_directories(Tools);
+  fs::create_directories(Output);
+  for (const char* Name : {"ffmpeg", "mplayer"})
+    fs::create_symlink(MARLOVENT_FAKETOOL, Tools + Name);
+  const std::string Source = Temp.Path() + "/a.rm";
+  std::ofstream(Source) << "mplayer: say ID_LENGTH=5\n"
+                           "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\n"
+                           "ffmpeg: spawn\n"
+                           "ffmpeg: hang\n";
+  std::ofstream(Output + "a.3GP") << "yesterday\n";
+
+  const pid_t Program = StartProgram({MARLOVENT_PROGRAMHOST, Tools, Source, Output});
+  ASSERT_GT(Program, 0);
+  int Encoder = -1, Child = -1;
+  const bool Running = Within(std::chrono::seconds(30), [&] {
+    Encoder = LoggedPid(Tools, "ffmpeg");
+    Child = LoggedPid(Tools, "ffmpeg-child");
+    return Encoder > 0 && Child > 0;
+  });
+  // The encoder leads its own session; its child is in that session too.
+  const bool Ours = Running && IsRunnerChildOf(Encoder, Program) &&
+                    ProcessInfoOf(Child).Parent == Encoder &&
+                    ProcessInfoOf(Child).Session == Encoder;
+  ::kill(Program, SIGKILL);
+  int Status = 0;
+  const bool Ended = EndedWithin(Program, std::chrono::seconds(20), Status);
+  ASSERT_TRUE(Running) << "the encoder and its child did not start";
+  ASSERT_TRUE(Ours) << "pids " << Encoder << ", " << Child << " are not the program's run";
+  ASSERT_TRUE(Ended);
+
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessGone(Child); }))
+      << "the encoder's child outlived the program";
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return ProcessGone(Encoder); }));
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+    std::ifstream Back(Output + "a.3GP");
+    std::string Text;
+    return std::getline(Back, Text) && Text == "yesterday";
+  })) << "yesterday's file is not back";
+  std::vector<std::string> Left;
+  for (const auto& File : fs::directory_iterator(Output))
+    Left.push_back(File.path().filename().string());
+  EXPECT_EQ(Left, std::vector<std::string>{"a.3GP"});
+  for (const int Pid : {Child, Encoder})
+    if (!ProcessGone(Pid) && ProcessInfoOf(Pid).Session == Encoder) ::kill(Pid, SIGKILL);
+}
 
 // Told to end while a box waits for the user, the program ends as a confirmed close does, at
 // once: the box gives way, no other box follows, the encoder is stopped and its output goes.
