@@ -2,6 +2,9 @@
 // inhibition on the session bus; the launcher entry's progress and the notice on the session
 // bus.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,6 +16,9 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -62,6 +68,72 @@ QString SystemBusAddress() {
   return QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
 }
 
+// A local socket that a D-Bus address names ("unix:path=..." or "unix:abstract=...").
+struct TLocalSocket {
+  sockaddr_un Address{};
+  socklen_t Length = 0;
+};
+
+std::optional<TLocalSocket> LocalSocketOf(const QString& Entry) {
+  if (!Entry.startsWith(QLatin1String("unix:"))) return std::nullopt;
+  for (const QString& Pair : Entry.mid(5).split(QLatin1Char(','))) {
+    const QString Key = Pair.section(QLatin1Char('='), 0, 0);
+    if (Key != QLatin1String("path") && Key != QLatin1String("abstract")) continue;
+    const QByteArray Value =
+        QByteArray::fromPercentEncoding(Pair.section(QLatin1Char('='), 1).toUtf8());
+    // An abstract name starts with a zero byte and has no end mark.
+    const std::size_t Start = Key == QLatin1String("abstract") ? 1 : 0;
+    TLocalSocket Socket;
+    if (Start + static_cast<std::size_t>(Value.size()) >= sizeof Socket.Address.sun_path)
+      return std::nullopt;
+    Socket.Address.sun_family = AF_UNIX;
+    std::memcpy(Socket.Address.sun_path + Start, Value.constData(),
+                static_cast<std::size_t>(Value.size()));
+    Socket.Length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + Start +
+                               static_cast<std::size_t>(Value.size()) + (Start == 0 ? 1 : 0));
+    return Socket;
+  }
+  return std::nullopt;
+}
+
+// Whether a bus at a local socket answers within BusTimeOut: it answers a bare "AUTH" with the
+// ways it offers.
+bool SocketAnswers(const TLocalSocket& Socket) {
+  const platform::UniqueFd Connection(
+      ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!Connection.Valid() ||
+      ::connect(Connection.Get(), reinterpret_cast<const sockaddr*>(&Socket.Address),
+                Socket.Length) != 0)
+    return false;  // nobody listens, or the queue is full
+  static constexpr char Greeting[] = "\0AUTH\r\n";
+  constexpr auto Size = static_cast<ssize_t>(sizeof Greeting - 1);
+  if (::send(Connection.Get(), Greeting, Size, MSG_NOSIGNAL) != Size) return false;
+  const auto Deadline = TClock::now() + TDesktop::BusTimeOut;
+  pollfd Reply{Connection.Get(), POLLIN, 0};
+  while (true) {
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - TClock::now());
+    if (Left.count() <= 0) return false;
+    const int Ready = ::poll(&Reply, 1, static_cast<int>(Left.count()));
+    if (Ready > 0) break;
+    if (Ready < 0 && errno != EINTR) return false;
+  }
+  char Byte = 0;
+  return ::recv(Connection.Get(), &Byte, 1, 0) == 1;
+}
+
+// Whether the bus at Address answers. Qt's connection waits for a bus's first answer as long
+// as D-Bus's own time-out (25 s): a bus that has hung is found out here, within BusTimeOut.
+// The first local socket of the address list that answers counts; an address of another kind
+// is left to Qt.
+bool Answers(const QString& Address) {
+  for (const QString& Entry : Address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const std::optional<TLocalSocket> Socket = LocalSocketOf(Entry);
+    if (!Socket || SocketAnswers(*Socket)) return true;
+  }
+  return false;
+}
+
 // A connection of the desktop's own to one bus. It is made when a batch or a notice needs it,
 // again after it was lost, and read from the environment each time, so a bus that was missing
 // or has restarted is found at the next batch. Closing it ends whatever the desktop's services
@@ -81,7 +153,7 @@ class TBus {
     if (Current()) return &*FConnection;
     Close();
     const QString Address = FAddress();
-    if (Address.isEmpty()) return nullptr;
+    if (Address.isEmpty() || !Answers(Address)) return nullptr;
     FConnection = QDBusConnection::connectToBus(Address, FName);
     if (FConnection->isConnected()) return &*FConnection;
     Close();

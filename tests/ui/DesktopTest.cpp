@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFallbackCase {
   const char* Name;
   TTestBuses::TSetUp SetUp;
-  bool ScreenSaver;  // the ScreenSaver holds the lock
+  enum { None, SystemBus, SessionBus } Frozen;  // the bus whose daemon has hung
+  enum { Nobody, Logind, ScreenSaver } Lock;    // who holds back sleep during the batch
 };
 
 void PrintTo(const TFallbackCase& Case, std::ostream* Out) {
@@ -295,6 +296,7 @@ class DesktopFallback : public DesktopTest, public ::testing::WithParamInterface
 TEST_P(DesktopFallback, TheBatchRunsAsBeforeAndNothingWaits) {
   const TFallbackCase& Case = GetParam();
   StartBuses(Case.SetUp);
+  if (Case.Frozen != TFallbackCase::None) Buses->Freeze(Case.Frozen == TFallbackCase::SystemBus);
   Open({{"a.rm", "mplayer: say ID_LENGTH=4\n" + Reaching(2, 0) + "ffmpeg: sleep 1500\n"}});
   bool KeptAwake = false;
   const auto Took = Convert([&] { KeptAwake = KeptAwake || Form->FDesktop->State().KeptAwake; });
@@ -302,10 +304,15 @@ TEST_P(DesktopFallback, TheBatchRunsAsBeforeAndNothingWaits) {
   EXPECT_EQ(Statuses(), Strings{"完成"});
   EXPECT_EQ(Label(), "转换完成");
   EXPECT_TRUE(Dialogs->NothingShown());
-  EXPECT_EQ(KeptAwake, Case.ScreenSaver);
+  EXPECT_EQ(KeptAwake, Case.Lock != TFallbackCase::Nobody);
   EXPECT_FALSE(Form->FDesktop->State().KeptAwake);
-  EXPECT_TRUE(Buses->Events("login1.Released").empty());
-  if (!Case.ScreenSaver) {
+  if (Case.Lock == TFallbackCase::Logind) {
+    EXPECT_EQ(Buses->Events("login1.Inhibit").size(), 1u);
+    EXPECT_TRUE(Buses->WaitFor("login1.Released"));
+  } else {
+    EXPECT_TRUE(Buses->Events("login1.Released").empty());
+  }
+  if (Case.Lock != TFallbackCase::ScreenSaver) {
     EXPECT_TRUE(Buses->Events("ScreenSaver.Inhibit").empty());
     return;
   }
@@ -320,16 +327,28 @@ TEST_P(DesktopFallback, TheBatchRunsAsBeforeAndNothingWaits) {
 }
 
 const Strings SessionServices{"screensaver", "notifications"};
+const Strings AllServices{"login1", "screensaver", "notifications"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DesktopFallback,
-    ::testing::Values(TFallbackCase{"NoLogind", {true, true, SessionServices}, true},
-                      TFallbackCase{"NoSystemBus", {false, true, SessionServices}, true},
-                      TFallbackCase{"LogindDoesNotAnswer",
-                                    {true, true, {"login1-silent", "screensaver", "notifications"}},
-                                    true},
-                      TFallbackCase{"NeitherAnswers", {true, true, {"notifications"}}, false},
-                      TFallbackCase{"NoBusAtAll", {false, false, {}}, false}),
+    ::testing::Values(
+        TFallbackCase{"NoLogind", {true, true, SessionServices}, {}, TFallbackCase::ScreenSaver},
+        TFallbackCase{
+            "NoSystemBus", {false, true, SessionServices}, {}, TFallbackCase::ScreenSaver},
+        TFallbackCase{"LogindDoesNotAnswer",
+                      {true, true, {"login1-silent", "screensaver", "notifications"}},
+                      {},
+                      TFallbackCase::ScreenSaver},
+        TFallbackCase{"SystemBusHangs",
+                      {true, true, AllServices},
+                      TFallbackCase::SystemBus,
+                      TFallbackCase::ScreenSaver},
+        TFallbackCase{"SessionBusHangs",
+                      {true, true, AllServices},
+                      TFallbackCase::SessionBus,
+                      TFallbackCase::Logind},
+        TFallbackCase{"NeitherAnswers", {true, true, {"notifications"}}, {}, TFallbackCase::Nobody},
+        TFallbackCase{"NoBusAtAll", {false, false, {}}, {}, TFallbackCase::Nobody}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The real program, ended by a signal during a batch: SIGTERM ends it as a confirmed close

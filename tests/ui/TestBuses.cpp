@@ -1,5 +1,7 @@
 #include "tests/ui/TestBuses.h"
 
+#include <signal.h>
+
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
@@ -76,11 +78,22 @@ TTestBuses::TTestBuses(const TSetUp& SetUp)
 }
 
 TTestBuses::~TTestBuses() {
+  for (QProcess* Daemon : FFrozen)
+    if (Daemon->state() == QProcess::Running && Daemon->processId() > 0)
+      ::kill(static_cast<pid_t>(Daemon->processId()), SIGCONT);
   Stop(FServices);
   Stop(FSession);
   Stop(FSystem);
   SetEnvironment("DBUS_SYSTEM_BUS_ADDRESS", FOldSystem);
   SetEnvironment("DBUS_SESSION_BUS_ADDRESS", FOldSession);
+}
+
+void TTestBuses::Freeze(bool System) {
+  QProcess* Daemon = (System ? FSystem : FSession).get();
+  if (!Daemon || Daemon->state() != QProcess::Running || Daemon->processId() <= 0)
+    throw std::logic_error("no bus of the test's own to freeze");
+  ::kill(static_cast<pid_t>(Daemon->processId()), SIGSTOP);
+  FFrozen.push_back(Daemon);
 }
 
 std::string TTestBuses::StartBus(std::unique_ptr<QProcess>& Daemon, const std::string& Name) {

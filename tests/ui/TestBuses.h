@@ -38,6 +38,10 @@ class TTestBuses {
   bool WaitFor(const std::string& Kind, std::size_t Count = 1,
                std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
 
+  // Stops the system bus's or the session bus's daemon where it is (SIGSTOP): a bus that has
+  // hung. It goes on again at the end.
+  void Freeze(bool System);
+
   // Where no bus is: the address of the buses that the set-up leaves out.
   static const char* const NoBus;
 
@@ -50,6 +54,7 @@ class TTestBuses {
   std::string FLog;
   std::unique_ptr<QProcess> FSystem, FSession, FServices;
   std::string FOldSystem, FOldSession;
+  std::vector<QProcess*> FFrozen;
 };
 
 // Whether the process Pid ("self" for this one) holds the open file Name, as /proc/PID/fd
