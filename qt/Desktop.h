@@ -13,8 +13,9 @@
 // button once the shell has made it (the "TaskbarButtonCreated" message), and the message of a
 // tray icon, which goes again once the user has seen it.
 //
-// Nothing here waits for the desktop: every call that expects an answer is asynchronous and
-// given up after BusTimeOut, and a missing bus, service or shell interface only leaves its part
+// Nothing here waits long for the desktop: a bus that does not answer at once is given up
+// after BusTimeOut, every call that expects an answer is asynchronous and given up after
+// BusTimeOut as well, and a missing bus, service or shell interface only leaves its part
 // undone; the batch runs as ever and no box shows.
 //
 // The main window owns its TDesktop and outlives it; the desktop keeps no other state of the

@@ -263,7 +263,7 @@ struct TDesktop::Impl {
 
   void HoldScreenSaver(std::uint64_t Batch) {
     if (!Running(Batch)) return;
-    QDBusConnection* Bus = Session.Connect();
+    QDBusConnection* Bus = Session.Current();  // made when the batch started
     if (!Bus) return;
     QDBusMessage Inhibit = Call("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                 "org.freedesktop.ScreenSaver", "Inhibit");
@@ -336,8 +336,8 @@ void TDesktop::BatchStarted(const std::string& Why) {
   D.Why = ToQt(Why);
   D.Share = 0;
   D.SentShare = -1;
-  D.HoldSleep(D.Number);
   D.Session.Connect();
+  D.HoldSleep(D.Number);
   D.SendProgress(true);
 }
 
