@@ -39,7 +39,7 @@ class TDesktop {
   // Window: the main window, whose task-bar button shows the progress. Application: the name
   // the desktop shows for who holds back sleep and who sends the notice ("Marlovent").
   // DesktopEntry: the name of the program's desktop entry and icon ("marlovent").
-  TDesktop(QWidget& Window, std::string Application, std::string DesktopEntry);
+  TDesktop(QWidget& Window, const std::string& Application, const std::string& DesktopEntry);
   ~TDesktop();
   TDesktop(const TDesktop&) = delete;
   TDesktop& operator=(const TDesktop&) = delete;

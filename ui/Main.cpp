@@ -474,9 +474,10 @@ void TFrmMain::BeginBatchShare(bool OnlyUnfinished) {
   FBatchPosition = 0;
   FBatchShare = 0;
   if (!FFileList) return;
-  for (std::size_t Index = 0; Index < FFileList->size(); ++Index)
+  for (std::size_t Index = 0; Index < FFileList->size(); ++Index) {
     if (!OnlyUnfinished || (*FFileList)[Index]->Status != StatusDone)
       FBatchEntries.push_back(static_cast<int>(Index));
+  }
 }
 
 void TFrmMain::ShowBatchShare() {

@@ -321,8 +321,9 @@ struct TDesktop::Impl {
   QObject Context;
 };
 
-TDesktop::TDesktop(QWidget& /*Window*/, std::string Application, std::string DesktopEntry)
-    : FImpl(std::make_unique<Impl>(std::move(Application), std::move(DesktopEntry))) {}
+TDesktop::TDesktop(QWidget& /*Window*/, const std::string& Application,
+                   const std::string& DesktopEntry)
+    : FImpl(std::make_unique<Impl>(Application, DesktopEntry)) {}
 
 TDesktop::~TDesktop() {
   BatchEnded();

@@ -140,7 +140,8 @@ struct TDesktop::Impl final : QAbstractNativeEventFilter {
   QObject Context;
 };
 
-TDesktop::TDesktop(QWidget& Window, std::string Application, std::string /*DesktopEntry*/)
+TDesktop::TDesktop(QWidget& Window, const std::string& Application,
+                   const std::string& /*DesktopEntry*/)
     : FImpl(std::make_unique<Impl>(Window, Application)) {}
 
 TDesktop::~TDesktop() {

@@ -204,12 +204,14 @@ int main(int Argc, char** Argv) {
     QDBusConnection Session = Connect(SessionAddress, QStringLiteral("session"));
     if (Wanted("screensaver"))
       Offer(Session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", ScreenSaver);
-    if (Wanted("notifications"))
+    if (Wanted("notifications")) {
       Offer(Session, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
             Notifications);
+    }
     if (!Session.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                         QStringLiteral("Update"), &Launcher, SLOT(Update(QString, QVariantMap))))
+                         QStringLiteral("Update"), &Launcher, SLOT(Update(QString, QVariantMap)))) {
       Fail("cannot listen to the launcher entries");
+    }
   }
   Log({QStringLiteral("ready")});
   return QCoreApplication::exec();

@@ -37,7 +37,6 @@ using Strings = std::vector<std::string>;
 using TEvent = TTestBuses::TEvent;
 using TClock = std::chrono::steady_clock;
 
-const Strings LockRequest{"sleep:idle", "Marlovent", "正在转换视频", "block"};
 const char* const LauncherUri = "application://marlovent.desktop";
 
 // The encoder's steps for a run that reaches each second of Seconds, Pause ms apart.
@@ -178,7 +177,8 @@ TEST_F(DesktopTest, ABatchHoldsLogindsLockShowsItsProgressAndEndsWithOneNotice) 
   // batch has returned.
   const std::vector<TEvent> Inhibits = Buses->Events("login1.Inhibit");
   ASSERT_EQ(Inhibits.size(), 1u);
-  EXPECT_EQ(Strings(Inhibits[0].begin() + 1, Inhibits[0].end() - 1), LockRequest);
+  EXPECT_EQ(Strings(Inhibits[0].begin() + 1, Inhibits[0].end() - 1),
+            (Strings{"sleep:idle", "Marlovent", "正在转换视频", "block"}));
   EXPECT_TRUE(HeldWhileEncoding);
   EXPECT_FALSE(ReleasedEarly);
   EXPECT_FALSE(HoldsFile("self", Lock));
@@ -326,27 +326,23 @@ TEST_P(DesktopFallback, TheBatchRunsAsBeforeAndNothingWaits) {
   EXPECT_EQ(Releases[0].at(1), Inhibits[0].at(3));  // the cookie it was given
 }
 
-const Strings SessionServices{"screensaver", "notifications"};
-const Strings AllServices{"login1", "screensaver", "notifications"};
-
 INSTANTIATE_TEST_SUITE_P(
     Table, DesktopFallback,
     ::testing::Values(
-        TFallbackCase{"NoLogind", {true, true, SessionServices}, {}, TFallbackCase::ScreenSaver},
-        TFallbackCase{
-            "NoSystemBus", {false, true, SessionServices}, {}, TFallbackCase::ScreenSaver},
+        TFallbackCase{"NoLogind",
+                      {true, true, {"screensaver", "notifications"}},
+                      {},
+                      TFallbackCase::ScreenSaver},
+        TFallbackCase{"NoSystemBus",
+                      {false, true, {"screensaver", "notifications"}},
+                      {},
+                      TFallbackCase::ScreenSaver},
         TFallbackCase{"LogindDoesNotAnswer",
                       {true, true, {"login1-silent", "screensaver", "notifications"}},
                       {},
                       TFallbackCase::ScreenSaver},
-        TFallbackCase{"SystemBusHangs",
-                      {true, true, AllServices},
-                      TFallbackCase::SystemBus,
-                      TFallbackCase::ScreenSaver},
-        TFallbackCase{"SessionBusHangs",
-                      {true, true, AllServices},
-                      TFallbackCase::SessionBus,
-                      TFallbackCase::Logind},
+        TFallbackCase{"SystemBusHangs", {}, TFallbackCase::SystemBus, TFallbackCase::ScreenSaver},
+        TFallbackCase{"SessionBusHangs", {}, TFallbackCase::SessionBus, TFallbackCase::Logind},
         TFallbackCase{"NeitherAnswers", {true, true, {"notifications"}}, {}, TFallbackCase::Nobody},
         TFallbackCase{"NoBusAtAll", {false, false, {}}, {}, TFallbackCase::Nobody}),
     [](const auto& Info) { return std::string(Info.param.Name); });

@@ -78,9 +78,10 @@ TTestBuses::TTestBuses(const TSetUp& SetUp)
 }
 
 TTestBuses::~TTestBuses() {
-  for (QProcess* Daemon : FFrozen)
+  for (QProcess* Daemon : FFrozen) {
     if (Daemon->state() == QProcess::Running && Daemon->processId() > 0)
       ::kill(static_cast<pid_t>(Daemon->processId()), SIGCONT);
+  }
   Stop(FServices);
   Stop(FSession);
   Stop(FSystem);
@@ -100,9 +101,10 @@ std::string TTestBuses::StartBus(std::unique_ptr<QProcess>& Daemon, const std::s
   const std::string Config = FFolder.Path() + "/" + Name + ".conf";
   std::ofstream(Config) << BusConfig(FFolder.Path() + "/" + Name);
   QString Program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-  if (Program.isEmpty())
+  if (Program.isEmpty()) {
     Program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"),
                                              {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+  }
   if (Program.isEmpty()) throw std::runtime_error("dbus-daemon is not installed");
   Daemon = std::make_unique<QProcess>();
   Daemon->setProcessChannelMode(QProcess::SeparateChannels);
@@ -116,9 +118,10 @@ std::string TTestBuses::StartBus(std::unique_ptr<QProcess>& Daemon, const std::s
     if (Address.find('\n') != std::string::npos) break;
   }
   const std::size_t End = Address.find('\n');
-  if (End == std::string::npos)
+  if (End == std::string::npos) {
     throw std::runtime_error("dbus-daemon gave no address: " +
                              Daemon->readAllStandardError().toStdString());
+  }
   return Address.substr(0, End);
 }
 
