@@ -167,8 +167,9 @@ class TBus {
   void Send(const QDBusMessage& Message) {
     if (QDBusConnection* Bus = Current()) FUnconfirmed = Bus->send(Message) || FUnconfirmed;
   }
-  // Waits at most BusTimeOut for what was sent to have left: a message sent last thing before
-  // the program ends would otherwise be lost with the connection.
+  // Waits at most BusTimeOut for what was sent to have left, so that a message sent last thing
+  // before the program ends (the progress hidden, the screen saver's release) is not lost with
+  // the connection.
   void Flush() {
     QDBusConnection* Bus = Current();
     if (!Bus || !FUnconfirmed) return;
