@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/BenchRun.h"
-#include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/ChildProcess.h"
+#include "platform/posix/FileDescriptor.h"
 #include "runner/CommandRunner.h"
 
 namespace {

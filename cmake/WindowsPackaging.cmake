@@ -5,10 +5,26 @@
 #   marlovent_win64_zip     win64/marlovent-<version>-win64.zip, the folder itself
 #   marlovent_win64_setup   win64/marlovent-<version>-setup.exe, its NSIS installer
 # scripts/package-windows builds the last two; scripts/check-package-windows checks them.
+# One commit makes the same bytes each time: every file in both has the commit's time
+# (SOURCE_DATE_EPOCH when CMake runs, which scripts/package-windows sets to it; without it
+# 1980-01-01, the earliest a zip can hold), so do the time stamps in the headers of the
+# program files stripped here, the zip lists its entries in a fixed order, without the owner
+# and the Unix times that zip adds by default, and the installer takes the files in the
+# order of the folder's file list.
 set(MARLOVENT_WIN64_NAME marlovent-${PROJECT_VERSION}-win64)
 set(MARLOVENT_WIN64_ROOT ${PROJECT_BINARY_DIR}/win64)
 set(MARLOVENT_WIN64_DIR ${MARLOVENT_WIN64_ROOT}/${MARLOVENT_WIN64_NAME})
 set(MARLOVENT_WIN64_SOURCES ${PROJECT_SOURCE_DIR}/packaging/windows)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(MARLOVENT_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  set(MARLOVENT_SOURCE_DATE_EPOCH 315532800)
+endif()
+if(NOT MARLOVENT_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be seconds since 1970, not \"${MARLOVENT_SOURCE_DATE_EPOCH}\"")
+endif()
+# Debian's binutils put this time into the header of what they write, instead of the current one.
+set(Strip ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MARLOVENT_SOURCE_DATE_EPOCH} ${CMAKE_STRIP})
 
 # A file of the Debian system the folder takes as it is; missing, the packages cannot be made.
 function(marlovent_system_file VARIABLE PATH WHY)
@@ -67,7 +83,7 @@ set(MARLOVENT_WIN64_FILES marlovent.exe marlovent-guard.exe README.txt)
 foreach(Dll IN LISTS MARLOVENT_MINGW_RUNTIME_DLLS)
   get_filename_component(Name "${Dll}" NAME)
   list(APPEND Copies
-       COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${MARLOVENT_WIN64_DIR}/${Name} ${Dll})
+       COMMAND ${Strip} --strip-unneeded -o ${MARLOVENT_WIN64_DIR}/${Name} ${Dll})
   list(APPEND Sources ${Dll})
   list(APPEND MARLOVENT_WIN64_FILES ${Name})
 endforeach()
@@ -78,31 +94,52 @@ foreach(Target Source IN ZIP_LISTS Targets ContentSources)
   list(APPEND MARLOVENT_WIN64_FILES ${Target})
 endforeach()
 
-# Laid out anew each time, so that nothing of an older layout stays.
+# Laid out anew each time, so that nothing of an older layout stays; then the same times and
+# permissions on all of it, whatever the umask and the times of the sources.
 set(MARLOVENT_WIN64_STAMP ${MARLOVENT_WIN64_ROOT}/folder.stamp)
 add_custom_command(OUTPUT ${MARLOVENT_WIN64_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${MARLOVENT_WIN64_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MARLOVENT_WIN64_DIR}/platforms
           ${MARLOVENT_WIN64_DIR}/styles ${MARLOVENT_WIN64_DIR}/translations
           ${MARLOVENT_WIN64_DIR}/licenses
-  COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent.exe $<TARGET_FILE:marlovent>
-  COMMAND ${CMAKE_STRIP} -o ${MARLOVENT_WIN64_DIR}/marlovent-guard.exe
+  COMMAND ${Strip} -o ${MARLOVENT_WIN64_DIR}/marlovent.exe $<TARGET_FILE:marlovent>
+  COMMAND ${Strip} -o ${MARLOVENT_WIN64_DIR}/marlovent-guard.exe
           $<TARGET_FILE:marlovent-guard>
   COMMAND ${CMAKE_COMMAND} -E copy ${MARLOVENT_WIN64_ROOT}/README.txt ${MARLOVENT_WIN64_DIR}
   ${Copies}
+  COMMAND find ${MARLOVENT_WIN64_DIR} -type d -exec chmod 0755 {} +
+  COMMAND find ${MARLOVENT_WIN64_DIR} -type f -exec chmod 0644 {} +
+  COMMAND find ${MARLOVENT_WIN64_DIR} -exec touch -h -d @${MARLOVENT_SOURCE_DATE_EPOCH} {} +
   COMMAND ${CMAKE_COMMAND} -E touch ${MARLOVENT_WIN64_STAMP}
   DEPENDS marlovent marlovent-guard ${MARLOVENT_WIN64_ROOT}/README.txt ${Sources}
   VERBATIM)
 add_custom_target(marlovent_win64_folder DEPENDS ${MARLOVENT_WIN64_STAMP})
 
+# The zip: the folder's entries, each folder before what it holds, in byte order; its times
+# in UTC (zip writes local times).
 set(MARLOVENT_WIN64_ZIP ${MARLOVENT_WIN64_ROOT}/${MARLOVENT_WIN64_NAME}.zip)
-add_custom_command(OUTPUT ${MARLOVENT_WIN64_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${MARLOVENT_WIN64_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${MARLOVENT_WIN64_ZIP} --format=zip ${MARLOVENT_WIN64_NAME}
-  WORKING_DIRECTORY ${MARLOVENT_WIN64_ROOT}
-  DEPENDS ${MARLOVENT_WIN64_STAMP}
-  VERBATIM)
-add_custom_target(marlovent_win64_zip DEPENDS ${MARLOVENT_WIN64_ZIP})
+set(Entries "${MARLOVENT_WIN64_NAME}/")
+foreach(File IN LISTS MARLOVENT_WIN64_FILES)
+  get_filename_component(Folder "${File}" DIRECTORY)
+  if(Folder)
+    list(APPEND Entries "${MARLOVENT_WIN64_NAME}/${Folder}/")
+  endif()
+  list(APPEND Entries "${MARLOVENT_WIN64_NAME}/${File}")
+endforeach()
+list(REMOVE_DUPLICATES Entries)
+list(SORT Entries)
+find_program(MARLOVENT_ZIP zip)
+if(MARLOVENT_ZIP)
+  add_custom_command(OUTPUT ${MARLOVENT_WIN64_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${MARLOVENT_WIN64_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${MARLOVENT_ZIP} -X -q ${MARLOVENT_WIN64_ZIP} ${Entries}
+    WORKING_DIRECTORY ${MARLOVENT_WIN64_ROOT}
+    DEPENDS ${MARLOVENT_WIN64_STAMP}
+    VERBATIM)
+  add_custom_target(marlovent_win64_zip DEPENDS ${MARLOVENT_WIN64_ZIP})
+else()
+  message(STATUS "zip (Debian: zip) is missing: no zip target")
+endif()
 
 # The installer: the NSIS script with the version, and the lists of what it installs and what
 # its uninstaller removes, both from the folder's file list.
@@ -136,7 +173,7 @@ configure_file(${MARLOVENT_WIN64_SOURCES}/marlovent.nsi.in ${MARLOVENT_WIN64_ROO
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
   add_custom_command(OUTPUT ${MARLOVENT_WIN64_SETUP}
-    COMMAND ${MAKENSIS} -V2 -WX ${MARLOVENT_WIN64_ROOT}/marlovent.nsi
+    COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${MARLOVENT_WIN64_ROOT}/marlovent.nsi
     DEPENDS ${MARLOVENT_WIN64_STAMP} ${MARLOVENT_WIN64_ROOT}/marlovent.nsi
             ${MARLOVENT_WIN64_ROOT}/install-files.nsh ${MARLOVENT_WIN64_ROOT}/uninstall-files.nsh
             ${MARLOVENT_WIN64_ICON}

@@ -40,10 +40,11 @@ bool RenameIfFree(const std::string& From, const std::string& To);
 // Gives the file From the name To in one step, replacing a file at To; false when it fails.
 bool RenameOver(const std::string& From, const std::string& To);
 
-// The first executable file Name in a folder of PATH (of /usr/local/bin:/usr/bin:/bin
-// when PATH is unset on POSIX), its entries read by the system's rules (PathEntries: on
-// Windows without their double quotes; an empty entry, the working folder, is skipped);
-// "" when none.
+// The first file Name that the system can run (IsProgramFile) in a folder of PATH (of
+// /usr/local/bin:/usr/bin:/bin when PATH is unset on POSIX), its entries read by the
+// system's rules (PathEntries: on Windows without their double quotes; an empty entry, the
+// working folder, is skipped); "" when none. The same search on both systems
+// (FindInPathList), with each system's parts from SystemPath.h.
 std::string FindOnPath(const std::string& Name);
 
 // Where an outside program was looked for, and what was found.

@@ -25,4 +25,17 @@ std::vector<std::string> PathEntries(std::string_view PathText, TPathListRules R
   return Entries;
 }
 
+std::string FindInPathList(std::string_view PathText, const std::string& Name, TPathListRules Rules,
+                           const std::function<bool(const std::string&)>& IsProgram) {
+  const bool Windows = Rules == TPathListRules::Windows;
+  for (std::string Candidate : PathEntries(PathText, Rules)) {
+    // An entry is never empty.
+    const char Last = Candidate.back();
+    if (Last != '/' && !(Windows && Last == '\\')) Candidate += Windows ? '\\' : '/';
+    Candidate += Name;
+    if (IsProgram(Candidate)) return Candidate;
+  }
+  return {};
+}
+
 }  // namespace marlovent::platform

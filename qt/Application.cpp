@@ -11,7 +11,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
 #include "qt/Dialogs.h"

@@ -58,19 +58,21 @@ void TCommandRunner::Execute() {
   Lines.Clear();
   FOutcome.Clear();
   FTimer->StartCounting();
+  FRunning.store(true);
   try {
     FWorker = std::make_unique<TRunnerThread>(
-        *this, Lines, *FTimer, FOutcome,
+        *this, Lines, *FTimer, FRunning, FOutcome,
         TRunnerThread::TSettings{CommandLine, MaxTimeAfterBeginning, MaxTimeAfterLastOutput,
                                  OnNewLine, OnTerminated, Priority});
   } catch (...) {
+    FRunning.store(false);
     FTimer->StopCounting();
     throw;
   }
 }
 
 bool TCommandRunner::IsRunning() const {
-  return FTimer && FTimer->Enabled();
+  return FRunning.load();
 }
 
 std::optional<unsigned long> TCommandRunner::ChildProcessId() const {

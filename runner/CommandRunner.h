@@ -22,6 +22,7 @@
 // Properties written during a run reach only the next run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +121,11 @@ class TCommandRunner {
 
   TRunnerThread* OwnWorker() const;  // the run's worker, when called on it
   int FStopDepth = 0;                // Stops waiting for the worker, nested through served requests
+
+  // The run's state, which IsRunning answers: set by Execute before the worker starts,
+  // cleared by the worker once all output is delivered and the child's end is recorded,
+  // before OnTerminated. Sequentially consistent, paired with the worker's stop request.
+  std::atomic<bool> FRunning{false};
 
   std::unique_ptr<TProcessTimer> FTimer;
   TRunOutcome FOutcome;

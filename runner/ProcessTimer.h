@@ -3,8 +3,9 @@
 // TimeAfterBeginning counts the ticks since the run started; TimeAfterLastOutput the ticks
 // since the start or since the last line end in the child's output. Ticks come from a
 // steady clock, once a second after StartCounting; the run's worker delivers the ticks
-// that are due (AdvanceTo) each time it wakes, so counting needs no event loop. The
-// enabled state is the run's running state.
+// that are due (AdvanceTo) each time it wakes, so counting needs no event loop. Ticks
+// count only between StartCounting and StopCounting (Enabled); whether a run is running is
+// the runner's own state, not the timer's.
 //
 // Owned by its TCommandRunner and reused by every run. StartCounting is called by
 // Execute before the worker starts; the worker calls AdvanceTo, ResetTimeAfterLastOutput

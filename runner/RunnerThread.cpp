@@ -15,10 +15,11 @@ thread_local TRunnerThread* CurrentWorker = nullptr;
 }  // namespace
 
 TRunnerThread::TRunnerThread(TCommandRunner& Runner, TStringList& Lines, TProcessTimer& Timer,
-                             TRunOutcome& Outcome, TSettings Settings)
+                             std::atomic<bool>& Running, TRunOutcome& Outcome, TSettings Settings)
     : FRunner(Runner),
       FLines(Lines),
       FTimer(Timer),
+      FRunning(Running),
       FOutcome(Outcome),
       FSettings(std::move(Settings)),
       FThread([this] { Execute(); }) {}
@@ -54,6 +55,9 @@ void TRunnerThread::Execute() {
     FOutcome.SetError("unknown error in the run of " + FSettings.CommandLine);
   }
   FTimer.StopCounting();
+  // All output is delivered and the child's end is recorded: IsRunning turns false here,
+  // before the child is released and before OnTerminated.
+  FRunning.store(false);
   if (Child) Release(*Child);
   Child.reset();
   if (FSettings.OnTerminated) {

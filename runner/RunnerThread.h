@@ -3,11 +3,12 @@
 // It starts the command line as a child process (standard output and standard error into
 // one pipe, standard input from a pipe that never delivers), cuts the output into lines,
 // appends each complete line to the runner's Lines and hands every complete and every
-// unfinished line to OnNewLine, and at the end switches the tick timer off and calls
-// OnTerminated. Each read takes everything waiting in the pipe and gives it to the line
-// splitter (TLineSplitter), whose sink here is the timer, Lines and OnNewLine; the read
-// cycle itself knows nothing of lines. The worker blocks until output, the child's end, a
-// stop request or the next tick (only when a time-out is set); it never spins.
+// unfinished line to OnNewLine, and at the end switches the tick timer off, clears the
+// runner's running state and calls OnTerminated. Each read takes everything waiting in the
+// pipe and gives it to the line splitter (TLineSplitter), whose sink here is the timer,
+// Lines and OnNewLine; the read cycle itself knows nothing of lines. The worker blocks
+// until output, the child's end, a stop request or the next tick (only when a time-out is
+// set); it never spins.
 //
 // Created by TCommandRunner::Execute with a snapshot of the runner's settings; the thread
 // starts at once. Terminate may be called from any thread; the destructor (the runner's
@@ -40,15 +41,16 @@ class TRunnerThread {
     std::int32_t Priority = 32;  // kept for the record; children run at normal priority
   };
 
+  // Running: the runner's running state, which the worker clears once the run has ended.
   TRunnerThread(TCommandRunner& Runner, TStringList& Lines, TProcessTimer& Timer,
-                TRunOutcome& Outcome, TSettings Settings);
+                std::atomic<bool>& Running, TRunOutcome& Outcome, TSettings Settings);
   ~TRunnerThread();
   TRunnerThread(const TRunnerThread&) = delete;
   TRunnerThread& operator=(const TRunnerThread&) = delete;
 
   void Terminate();
-  // Sequentially consistent, like the timer's enabled state: a stop requested while
-  // IsRunning still answered true is seen by the worker after it switched the timer off.
+  // Sequentially consistent, like the runner's running state: a stop requested while
+  // IsRunning still answered true is seen by the worker after it cleared that state.
   bool Terminated() const { return FTerminated.load(); }
   // True once the body has returned from OnTerminated.
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
@@ -90,6 +92,7 @@ class TRunnerThread {
   TCommandRunner& FRunner;
   TStringList& FLines;
   TProcessTimer& FTimer;
+  std::atomic<bool>& FRunning;
   TRunOutcome& FOutcome;
   const TSettings FSettings;
 

@@ -34,10 +34,11 @@ PACKAGE_PACKAGES=(dpkg-dev fakeroot file librsvg2-bin lintian appstream desktop-
 # (POSIX threads), Wine, and GoogleTest's source to build it for Windows.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build)
 # The Windows packages and their check: the cross binutils (strip, objdump), NSIS for the
-# installer, unzip to read the zip back, and a virtual X display for the window under Wine, with
-# the tools that click and type into it and take its picture.
-WINDOWS_PACKAGE_PACKAGES=(binutils-mingw-w64-x86-64 nsis unzip xvfb xauth x11-utils x11-apps xdotool
-  xclip netpbm)
+# installer, zip and unzip to make the zip and read it back, a virtual X display for the window
+# under Wine, with the tools that click and type into it and take its picture, and Python to
+# read the Start-menu shortcut.
+WINDOWS_PACKAGE_PACKAGES=(binutils-mingw-w64-x86-64 nsis zip unzip xvfb xauth x11-utils x11-apps
+  xdotool xclip netpbm python3)
 # What the tests need besides; the desktop's tests start buses of their own (dbus-daemon).
 TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 dbus-daemon "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
   "${FUZZ_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" clang-format clang-tidy)

@@ -1,4 +1,4 @@
-#include "platform/ChildProcess.h"
+#include "platform/posix/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -11,13 +11,12 @@
 
 #include "platform/ChildReaper.h"
 #include "platform/FileSystem.h"
-#include "platform/SpawnThread.h"
+#include "platform/posix/Orphan.h"
+#include "platform/posix/SpawnThread.h"
 
 extern char** environ;  // NOLINT: the process environment, inherited by every child
 
 namespace marlovent::platform {
-
-namespace {
 
 UniqueFd OpenPidFd(pid_t Pid) {
 #ifdef SYS_pidfd_open
@@ -27,6 +26,8 @@ UniqueFd OpenPidFd(pid_t Pid) {
   return UniqueFd();
 #endif
 }
+
+namespace {
 
 // With SIGCHLD ignored (a setting a program can inherit) the system reaps children by
 // itself and their exit codes are lost; the default disposition keeps them for waitpid.
@@ -213,7 +214,7 @@ void ChildProcess::KillGroup() const {
 
 void ChildProcess::Abandon(UniqueFd Output) {
   if (FPid <= 0 || FEnd) return;
-  ChildReaper::Instance().Adopt(FPid, std::move(FExitFd), std::move(Output));
+  ChildReaper::Instance().Adopt(Orphan{FPid, std::move(FExitFd), std::move(Output)});
   FPid = -1;
 }
 

@@ -12,15 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/WakeEvent.h"
+#include "platform/posix/Orphan.h"
+
 namespace marlovent::platform {
 
 namespace {
-
-struct Orphan {
-  pid_t Pid;
-  UniqueFd ExitFd;  // may be invalid: then the reaper looks every so often
-  UniqueFd Output;  // drained and closed at its end of data
-};
 
 constexpr int FallbackPollMs = 200;
 
@@ -67,9 +64,9 @@ ChildReaper& ChildReaper::Instance() {
   return Reaper;
 }
 
-void ChildReaper::Adopt(pid_t Pid, UniqueFd ExitFd, UniqueFd Output) {
+void ChildReaper::Adopt(Orphan&& Child) {
   const std::lock_guard Lock(FImpl->Mutex);
-  FImpl->Orphans.push_back(Orphan{Pid, std::move(ExitFd), std::move(Output)});
+  FImpl->Orphans.push_back(std::move(Child));
   if (!FImpl->Thread.joinable()) FImpl->Thread = std::thread([this] { FImpl->Run(); });
   FImpl->Wake.Signal();
 }

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/ChildProcess.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace marlovent::platform {
 

@@ -19,7 +19,9 @@
 
 #include "platform/ChildReaper.h"
 #include "platform/CommandLine.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/ChildProcess.h"
+#include "platform/posix/FileDescriptor.h"
+#include "platform/posix/Orphan.h"
 
 extern char** environ;  // NOLINT: the process environment, inherited by the helper
 
@@ -73,15 +75,6 @@ pid_t SpawnDetached(const std::vector<std::string>& Arguments, int Input) {
   return Pid;
 }
 
-UniqueFd OpenPidFd(pid_t Pid) {
-#ifdef SYS_pidfd_open
-  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0)));
-#else
-  (void)Pid;
-  return UniqueFd();
-#endif
-}
-
 }  // namespace
 
 std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& CommandLine) {
@@ -96,7 +89,7 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& CommandLi
   const pid_t Pid = SpawnDetached(Arguments, Theirs.Get());
   if (Pid <= 0) return nullptr;
   // The helper usually outlives the program; when it ends first, the reaper reaps it.
-  ChildReaper::Instance().Adopt(Pid, OpenPidFd(Pid), UniqueFd());
+  ChildReaper::Instance().Adopt(Orphan{Pid, OpenPidFd(Pid), UniqueFd()});
   ::shutdown(Ours.Get(), SHUT_RD);  // the helper never answers
   auto Own = std::make_unique<Impl>();
   Own->Input = std::move(Ours);

@@ -1,4 +1,4 @@
-#include "platform/SpawnThread.h"
+#include "platform/posix/SpawnThread.h"
 
 #include <condition_variable>
 #include <deque>

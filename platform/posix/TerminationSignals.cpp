@@ -1,4 +1,4 @@
-#include "platform/TerminationSignals.h"
+#include "platform/posix/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <mutex>
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace marlovent::platform {
 namespace {

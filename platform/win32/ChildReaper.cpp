@@ -1,10 +1,15 @@
 #include "platform/ChildReaper.h"
 
+#include <windows.h>
+
 #include <array>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/win32/Orphan.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace marlovent::platform {
 
@@ -58,14 +63,14 @@ ChildReaper& ChildReaper::Instance() {
   return Reaper;
 }
 
-void ChildReaper::Adopt(UniqueHandle Process, UniqueHandle Job, UniqueHandle Output) {
+void ChildReaper::Adopt(Orphan&& Child) {
   const std::lock_guard Lock(FImpl->Mutex);
   const int Id = FImpl->NextId++;
-  FImpl->Jobs.emplace(Id, std::move(Job));
-  FImpl->Threads.emplace_back(
-      [Impl = FImpl.get(), Id, Process = std::move(Process), Output = std::move(Output)]() mutable {
-        Impl->Keep(Id, std::move(Process), std::move(Output));
-      });
+  FImpl->Jobs.emplace(Id, std::move(Child.Job));
+  FImpl->Threads.emplace_back([Impl = FImpl.get(), Id, Process = std::move(Child.Process),
+                               Output = std::move(Child.Output)]() mutable {
+    Impl->Keep(Id, std::move(Process), std::move(Output));
+  });
 }
 
 std::size_t ChildReaper::Pending() const {

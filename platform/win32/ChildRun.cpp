@@ -1,9 +1,13 @@
 #include "platform/ChildRun.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <vector>
 
 #include "platform/ChildReaper.h"
+#include "platform/win32/Orphan.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {
@@ -259,8 +263,8 @@ ChildEnd ChildRun::Reap() {
 void ChildRun::Abandon() {
   if (FImpl->Reaped || !FImpl->Process.Valid()) return;
   FImpl->CancelRead();
-  ChildReaper::Instance().Adopt(std::move(FImpl->Process), std::move(FImpl->Job),
-                                std::move(FImpl->Output));
+  ChildReaper::Instance().Adopt(
+      Orphan{std::move(FImpl->Process), std::move(FImpl->Job), std::move(FImpl->Output)});
   FImpl->Reaped = true;
 }
 

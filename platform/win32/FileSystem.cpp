@@ -1,9 +1,9 @@
 #include "platform/FileSystem.h"
 
-#include <cstdlib>
+#include <windows.h>
 
-#include "platform/PathList.h"
 #include "platform/SystemError.h"
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 // windows.h names its own CreateDirectory as a macro.
@@ -11,16 +11,6 @@
 
 namespace marlovent::platform {
 namespace {
-
-bool IsProgramFile(const std::string& Path) {
-  const DWORD Attributes = ::GetFileAttributesW(Utf16(Path).c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::string SearchedPath() {
-  const wchar_t* Path = ::_wgetenv(L"PATH");
-  return Path ? Utf8(Path) : std::string();
-}
 
 long long Nanoseconds(const FILETIME& Time) {
   // 100-nanosecond steps.
@@ -30,15 +20,6 @@ long long Nanoseconds(const FILETIME& Time) {
 }
 
 }  // namespace
-
-std::string FindOnPath(const std::string& Name) {
-  for (std::string Candidate : PathEntries(SearchedPath(), TPathListRules::Windows)) {
-    if (Candidate.back() != '\\' && Candidate.back() != '/') Candidate += '\\';
-    Candidate += Name;
-    if (IsProgramFile(Candidate)) return Candidate;
-  }
-  return {};
-}
 
 bool DirectoryExists(const std::string& Path) {
   const DWORD Attributes = ::GetFileAttributesW(Utf16(Path).c_str());
@@ -62,17 +43,6 @@ bool RenameIfFree(const std::string& From, const std::string& To) {
 
 bool RenameOver(const std::string& From, const std::string& To) {
   return ::MoveFileExW(Utf16(From).c_str(), Utf16(To).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-ProgramLookup LookUpProgram(const std::string& Dir, const std::string& Name) {
-  ProgramLookup Lookup{Dir + Name, true, Dir, SearchedPath()};
-  if (IsProgramFile(Lookup.Path)) return Lookup;
-  std::string Found = FindOnPath(Name);
-  if (Found.empty())
-    Lookup.Found = false;
-  else
-    Lookup.Path = std::move(Found);
-  return Lookup;
 }
 
 std::optional<FileStamp> StampOf(const std::string& Path) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {

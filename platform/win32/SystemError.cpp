@@ -1,5 +1,7 @@
 #include "platform/SystemError.h"
 
+#include <windows.h>
+
 #include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {

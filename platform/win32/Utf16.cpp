@@ -1,5 +1,7 @@
 #include "platform/win32/Utf16.h"
 
+#include <windows.h>
+
 namespace marlovent::platform {
 
 std::wstring Utf16(const std::string& Text) {

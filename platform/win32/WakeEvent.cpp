@@ -1,7 +1,8 @@
 #include "platform/WakeEvent.h"
 
+#include <windows.h>
+
 #include "platform/SystemError.h"
-#include "platform/win32/Utf16.h"
 
 namespace marlovent::platform {
 

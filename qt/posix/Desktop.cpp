@@ -24,7 +24,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #include "qt/Desktop.h"
 #include "qt/Text.h"
 

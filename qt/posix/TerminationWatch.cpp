@@ -1,6 +1,6 @@
 #include <QSocketNotifier>
 
-#include "platform/TerminationSignals.h"
+#include "platform/posix/TerminationSignals.h"
 #include "qt/TerminationWatch.h"
 
 namespace marlovent::qt {

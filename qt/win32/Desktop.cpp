@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Utf16.h"
 #include "qt/Desktop.h"
 #include "qt/Text.h"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -86,10 +87,18 @@ class ConvertWorkflowTest : public ::testing::Test {
   const std::string Tools = Temp.Path() + Native("/tools/");
   const std::string Out = Temp.Path() + Native("/out/");
   TRecordingView View;
+  // Runs once in the workflow's wait, as a click does in the window's event loop (not inside
+  // the progress report, whose worker waits for it).
+  std::function<void()> InTheWait;
   TWorkflow Workflow{
       View,
-      [](const std::function<bool()>& Done, std::optional<TWaitClock::time_point> Deadline) {
-        return platform::MainThreadQueue::Instance().WaitUntil(Done, Deadline);
+      [this](const std::function<bool()>& Done, std::optional<TWaitClock::time_point> Deadline) {
+        return platform::MainThreadQueue::Instance().WaitUntil(
+            [&] {
+              if (auto Action = std::exchange(InTheWait, nullptr)) Action();
+              return Done();
+            },
+            Deadline);
       },
       Tools};
   TFileList List;
@@ -126,10 +135,12 @@ TEST_F(ConvertWorkflowTest, AStopEndsTheRunAndTheBatchAndLeavesNoPartialOutput) 
   bool StoppedWhileRunning = false;
   View.OnProgress = [&](std::int32_t Position) {
     if (Position != 1) return;
-    StoppedWhileRunning = Workflow.CommandRunner1->IsRunning();
-    Workflow.Stop();
-    // The program may end right after the request: the output is dealt with by now.
-    EXPECT_EQ(Contents(Out + "a.3GP"), "yesterday\n");
+    InTheWait = [&] {
+      StoppedWhileRunning = Workflow.CommandRunner1->IsRunning();
+      Workflow.Stop();
+      // The program may end right after the request: the output is dealt with by now.
+      EXPECT_EQ(Contents(Out + "a.3GP"), "yesterday\n");
+    };
   };
   Workflow.ConvertAll(List, Out, TEncoderSettings{"120K", "14.985", "176x144", "8000", "12.2K", 0});
 

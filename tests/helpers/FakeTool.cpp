@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "platform/ProgramArguments.h"
 #include "tests/helpers/Utf8Path.h"
 #ifdef _WIN32
@@ -144,9 +145,10 @@ void SpawnChild() {
 #ifdef _WIN32
   wchar_t Self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
-  std::wstring CommandLine = L"\"" + std::wstring(Self) + L"\" --child " +
-                             marlovent::platform::Utf16(RunningAs) + L" \"" +
-                             marlovent::platform::Utf16(LogFolder) + L"\"";
+  // The folder ends in a backslash, which a plain pair of quotes would not survive.
+  std::wstring CommandLine =
+      L"\"" + std::wstring(Self) + L"\" --child " + marlovent::platform::Utf16(RunningAs) + L" " +
+      marlovent::platform::Utf16(marlovent::platform::QuoteAlways(LogFolder));
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process{};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/helpers/ParamName.h"
 
 namespace marlovent::platform {
@@ -47,6 +49,64 @@ INSTANTIATE_TEST_SUITE_P(
         // an unclosed quote runs to the end
         EntriesCase{R"(C:\a;"C:\b;C:\c)", Windows, {R"(C:\a)", R"(C:\b;C:\c)"}},
         EntriesCase{R"(D:\视频 工具;"E:\新 建")", Windows, {R"(D:\视频 工具)", R"(E:\新 建)"}}),
+    [](const auto& Info) { return marlovent::testing::ParamName(Info.index, Info.param.Path); });
+
+// The search through PATH, with a stand-in for the file system: which files each system
+// looks at, in which order, and which one it takes.
+struct SearchCase {
+  const char* Path;
+  TPathListRules Rules;
+  const char* Name;
+  std::set<std::string> Programs;  // the files the stand-in can run
+  Entries Tried;                   // every file looked at, in order
+  const char* Found;
+};
+
+class FindInPathListTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FindInPathListTest, TakesTheFirstProgramInPathOrder) {
+  const SearchCase& Case = GetParam();
+  Entries Tried;
+  const std::string Found =
+      FindInPathList(Case.Path, Case.Name, Case.Rules, [&](const std::string& Candidate) {
+        Tried.push_back(Candidate);
+        return Case.Programs.count(Candidate) > 0;
+      });
+  EXPECT_EQ(Found, Case.Found);
+  EXPECT_EQ(Tried, Case.Tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindInPathListTest,
+    ::testing::Values(
+        // the first folder that has it wins; a folder's own "/" is not doubled
+        SearchCase{"/a:/b/:/c",
+                   Posix,
+                   "ffmpeg",
+                   {"/b/ffmpeg", "/c/ffmpeg"},
+                   {"/a/ffmpeg", "/b/ffmpeg"},
+                   "/b/ffmpeg"},
+        // found nowhere: every folder was looked in; empty entries were not
+        SearchCase{"::/a::/b:", Posix, "mplayer", {}, {"/a/mplayer", "/b/mplayer"}, ""},
+        SearchCase{"", Posix, "mplayer", {"mplayer", "/mplayer"}, {}, ""},
+        // a backslash is a POSIX folder's own byte, no separator
+        SearchCase{
+            R"(/x\)", Posix, "ffmpeg", {R"(/x\/ffmpeg)"}, {R"(/x\/ffmpeg)"}, R"(/x\/ffmpeg)"},
+        // Windows joins with a backslash unless the folder ends in "\" or "/"
+        SearchCase{
+            R"(C:\a;C:\b\;D:/c/;D:/d)",
+            Windows,
+            "ffmpeg.exe",
+            {},
+            {R"(C:\a\ffmpeg.exe)", R"(C:\b\ffmpeg.exe)", "D:/c/ffmpeg.exe", R"(D:/d\ffmpeg.exe)"},
+            ""},
+        // a quoted folder with a semicolon in it; a colon does not separate
+        SearchCase{R"(C:\x:y;"C:\ff;bin";C:\z)",
+                   Windows,
+                   "ffmpeg.exe",
+                   {R"(C:\ff;bin\ffmpeg.exe)", R"(C:\z\ffmpeg.exe)"},
+                   {R"(C:\x:y\ffmpeg.exe)", R"(C:\ff;bin\ffmpeg.exe)"},
+                   R"(C:\ff;bin\ffmpeg.exe)"}),
     [](const auto& Info) { return marlovent::testing::ParamName(Info.index, Info.param.Path); });
 
 }  // namespace

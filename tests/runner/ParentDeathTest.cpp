@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #include "runner/CommandRunner.h"
 #include "tests/helpers/ProcessInfo.h"
 #include "tests/runner/RunnerTestSupport.h"

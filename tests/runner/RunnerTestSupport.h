@@ -28,7 +28,7 @@
 #define SIGKILL 9
 #define SIGTERM 15
 #else
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #endif
 
 #include "platform/CommandLine.h"

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "WindowTestSupport.h"
-#include "platform/FileDescriptor.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/posix/FileDescriptor.h"
 #include "qt/ProgressBar.h"
 #include "qt/Text.h"
 #include "qt/VirtualListView.h"

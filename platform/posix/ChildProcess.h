@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/ChildEnd.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace marlovent::platform {
 
@@ -58,6 +58,10 @@ class ChildProcess {
   UniqueFd FExitFd;
   std::optional<ChildEnd> FEnd;
 };
+
+// A descriptor that becomes readable once process Pid has ended (a pidfd); invalid where the
+// system has none.
+UniqueFd OpenPidFd(pid_t Pid);
 
 // How a child ended, from its wait status.
 ChildEnd ChildEndFromWaitStatus(int Status);
