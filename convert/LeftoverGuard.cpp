@@ -25,8 +25,24 @@ TLeftoverGuard::TLeftoverGuard(const std::string& GuardPath)
                                              std::to_string(platform::CurrentProcessId()))) {}
 
 TLeftoverGuard::~TLeftoverGuard() = default;
-TLeftoverGuard::TLeftoverGuard(TLeftoverGuard&&) noexcept = default;
-TLeftoverGuard& TLeftoverGuard::operator=(TLeftoverGuard&&) noexcept = default;
+
+TLeftoverGuard::TLeftoverGuard(TLeftoverGuard&& Other) noexcept {
+  const std::lock_guard Lock(Other.FMutex);
+  FHelper = std::move(Other.FHelper);
+}
+
+TLeftoverGuard& TLeftoverGuard::operator=(TLeftoverGuard&& Other) noexcept {
+  if (this != &Other) {
+    const std::scoped_lock Lock(FMutex, Other.FMutex);
+    FHelper = std::move(Other.FHelper);
+  }
+  return *this;
+}
+
+bool TLeftoverGuard::Active() const {
+  const std::lock_guard Lock(FMutex);
+  return FHelper != nullptr;
+}
 
 void TLeftoverGuard::Watching(const TRunOutput& Output) {
   Send(WatchMessage(Output));
@@ -42,6 +58,7 @@ void TLeftoverGuard::Settled() {
 
 void TLeftoverGuard::Send(const std::string& Message) {
   // A guard that has gone guards nothing more; the program goes on without it.
+  const std::lock_guard Lock(FMutex);
   if (FHelper && !FHelper->Send(Message)) FHelper.reset();
 }
 

@@ -11,13 +11,15 @@
 // the program itself does after a failed run: the output removed when the run created or
 // changed it, an earlier file moved aside put back.
 //
-// The program side is TLeftoverGuard (interface thread only); the guard's side is
+// The program side is TLeftoverGuard (the interface thread's, but Running may come from the
+// encoder's worker; the messages are sent under a lock); the guard's side is
 // RunLeftoverGuard, the guard program's whole work. Where the guard program is missing or
 // cannot start, the guard is inactive and every call does nothing.
 #pragma once
 
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,7 +48,7 @@ class TLeftoverGuard {
   TLeftoverGuard(TLeftoverGuard&&) noexcept;
   TLeftoverGuard& operator=(TLeftoverGuard&&) noexcept;
 
-  bool Active() const { return FHelper != nullptr; }
+  bool Active() const;
   // A run is about to write Output's file.
   void Watching(const TRunOutput& Output);
   // The encoder of the watched run runs as process ProcessId (on POSIX its group's id too).
@@ -56,6 +58,7 @@ class TLeftoverGuard {
 
  private:
   void Send(const std::string& Message);
+  mutable std::mutex FMutex;  // guards FHelper: Running comes from the encoder's worker
   std::unique_ptr<platform::HelperProcess> FHelper;
 };
 

@@ -19,6 +19,11 @@ TWorkflow::TWorkflow(TWorkflowView& View, TWaitFunction Wait, const std::string&
                                      TOutputType OutputType) {
     CommandRunner1NewLine(Sender, NewLine, OutputType);
   };
+  // The guard learns the encoder's process on the worker, the moment it runs: the program may
+  // be killed before the interface thread would get to it.
+  CommandRunner1->OnStarted = [this](TCommandRunner& Sender) {
+    if (const auto Encoder = Sender.ChildProcessId()) FLeftoverGuard.Running(*Encoder);
+  };
   CommandRunner1->OnTerminated = [this](TCommandRunner& Sender) {
     CommandRunner1Terminated(Sender);
   };
@@ -264,11 +269,6 @@ void TWorkflow::RunEncoder(int Index, const std::string& EncoderPath, const std:
   FProgress.Reset();
   FLastPosition = -1;
   CommandRunner1->Execute();
-  // The guard learns the encoder's process as soon as it runs: if the program dies now, the
-  // encoder's own children are found by it.
-  FWait([this] { return !CommandRunner1->IsRunning() || CommandRunner1->ChildProcessId(); },
-        std::nullopt);
-  if (const auto Encoder = CommandRunner1->ChildProcessId()) FLeftoverGuard.Running(*Encoder);
   FWait([this] { return !CommandRunner1->IsRunning(); }, std::nullopt);
   CommandRunner1->Stop();
 }

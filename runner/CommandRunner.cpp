@@ -63,7 +63,7 @@ void TCommandRunner::Execute() {
     FWorker = std::make_unique<TRunnerThread>(
         *this, Lines, *FTimer, FRunning, FOutcome,
         TRunnerThread::TSettings{CommandLine, MaxTimeAfterBeginning, MaxTimeAfterLastOutput,
-                                 OnNewLine, OnTerminated, Priority});
+                                 OnNewLine, OnTerminated, Priority, OnStarted});
   } catch (...) {
     FRunning.store(false);
     FTimer->StopCounting();
@@ -76,8 +76,11 @@ bool TCommandRunner::IsRunning() const {
 }
 
 std::optional<unsigned long> TCommandRunner::ChildProcessId() const {
-  if (!FWorker || !IsRunning()) return std::nullopt;
-  const unsigned long Id = FWorker->ChildId();
+  // A handler finds its worker without FWorker, which belongs to the interface thread.
+  const TRunnerThread* Worker = OwnWorker();
+  if (Worker == nullptr) Worker = FWorker.get();
+  if (Worker == nullptr || !IsRunning()) return std::nullopt;
+  const unsigned long Id = Worker->ChildId();
   if (Id == 0) return std::nullopt;
   return Id;
 }

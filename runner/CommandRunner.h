@@ -85,6 +85,9 @@ class TCommandRunner {
   bool InputToOutput = false;  // stored only
   TNewLineEvent OnNewLine;
   TNotifyEvent OnTerminated;
+  // Called on the worker as soon as the child has started, before any of its output;
+  // ChildProcessId answers there. An exception from it ends the run as a failed handler does.
+  TNotifyEvent OnStarted;
   std::int32_t MaxTimeAfterBeginning = 0;   // seconds; below 1: no limit
   std::int32_t MaxTimeAfterLastOutput = 0;  // seconds; below 1: no limit
   TStringList Lines;
@@ -95,8 +98,9 @@ class TCommandRunner {
   // True from Execute until the worker has delivered all output of the run.
   bool IsRunning() const;
   // The process id of the run's child (on POSIX also its process group's id) from the
-  // child's start until IsRunning turns false; empty otherwise. The interface thread's; the
-  // worker wakes the interface thread's waiters once the id is known.
+  // child's start until IsRunning turns false; empty otherwise. The interface thread's, and
+  // the run's own handlers'; the worker wakes the interface thread's waiters once the id is
+  // known.
   std::optional<unsigned long> ChildProcessId() const;
   // Ends the run (killing the child's process group when it still runs) and returns once
   // OnTerminated has returned. Nothing when there is no run.

@@ -82,6 +82,7 @@ void TRunnerThread::Run(std::optional<platform::ChildRun>& Child) {
   // A waiter on the interface thread may wait for the child's id.
   FChildId.store(Child->ProcessId(), std::memory_order_release);
   platform::MainThreadQueue::Instance().Wake();
+  CallOnStarted();
   try {
     Poll(*Child);
     FSplitter.Finish();
@@ -164,6 +165,17 @@ void TRunnerThread::ReadWaiting(platform::ChildRun& Child) {
   FSplitter.Feed(Bytes.data(), Bytes.size());
   // Whoever waits for an answer in Lines looks again.
   if (FLines.Count() != LinesBefore) platform::MainThreadQueue::Instance().Wake();
+}
+
+void TRunnerThread::CallOnStarted() {
+  if (!FSettings.OnStarted) return;
+  try {
+    FSettings.OnStarted(FRunner);
+  } catch (const std::exception& Error) {
+    HandlerFailed(Error.what());
+  } catch (...) {
+    HandlerFailed("unknown exception from OnStarted");
+  }
 }
 
 void TRunnerThread::HandlerFailed(const char* Message) {

@@ -39,6 +39,7 @@ class TRunnerThread {
     TNewLineEvent OnNewLine;
     TNotifyEvent OnTerminated;
     std::int32_t Priority = 32;  // kept for the record; children run at normal priority
+    TNotifyEvent OnStarted;
   };
 
   // Running: the runner's running state, which the worker clears once the run has ended.
@@ -70,6 +71,7 @@ class TRunnerThread {
   void Poll(platform::ChildRun& Child);
   void ReadWaiting(platform::ChildRun& Child);
   void CallOnNewLine(const std::string& Text, TOutputType Type);
+  void CallOnStarted();
   void HandlerFailed(const char* Message);
   bool Stopping() const { return Terminated() || FFailed; }
   bool TimedOut() const;

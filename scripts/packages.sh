@@ -39,8 +39,8 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build
 # read the Start-menu shortcut.
 WINDOWS_PACKAGE_PACKAGES=(binutils-mingw-w64-x86-64 nsis zip unzip xvfb xauth x11-utils x11-apps
   xdotool xclip netpbm python3)
-# What the tests need besides.
-TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
+# What the tests need besides; the desktop's tests start buses of their own (dbus-daemon).
+TEST_PACKAGES=(libgtest-dev libasan8 libubsan1 libtsan2 dbus-daemon "${TOOL_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
   "${FUZZ_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" clang-format clang-tidy)
 
 # configure_and_build PRESET [CMAKE OPTIONS...]: configures and builds one of the builds

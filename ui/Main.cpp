@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
 #include "qt/Application.h"
+#include "qt/Desktop.h"
 #include "qt/Dialogs.h"
 #include "qt/Label.h"
 #include "qt/ProgressBar.h"
@@ -48,6 +50,9 @@ const char* const BannerPage = "qrc:/banner.html";
 const char* const OpenFilter = "RM Files|*.RM;*.RMVB";
 const char* const SkinFolder = ":/skins";
 constexpr int StartSkin = 2;
+// The program as the desktop knows it: its name, and its desktop entry's and icon's name.
+const char* const DesktopName = "Marlovent";
+const char* const DesktopEntry = "marlovent";
 
 }  // namespace
 
@@ -80,6 +85,7 @@ TFrmMain::TFrmMain(qt::TApplication& App)
   QObject::connect(MenuKey.get(), &QShortcut::activated, this,
                    [this] { Guard([this] { ShowSelectedEntryMenu(); }); });
   MenuKey.release();  // the list owns it
+  FDesktop = std::make_unique<qt::TDesktop>(*this, DesktopName, DesktopEntry);
 }
 
 // The workflow and its runners go first, while the controls their handlers touch still exist.
@@ -420,30 +426,91 @@ void TFrmMain::btnConvertClick() {
   if (!OnlyUnfinished) return;
   CreateDirChain(Folder,
                  [this](const std::string& Message) { Dialogs().ShowErrorDialog(this, Message); });
-  SetBatchControlsEnabled(false);
-  ++FBusy;
-  FConverting = true;
-  // Whatever ends the batch, the window is unlocked again.
-  struct TUnlock {
-    TFrmMain& Form;
-    ~TUnlock() {
-      Form.FConverting = false;
-      Form.SetBatchControlsEnabled(true);
-      Form.Release();
-      if (!Form.FHeldFiles.empty()) Form.AddFilesSoon(std::exchange(Form.FHeldFiles, {}));
-    }
-  } Unlock{*this};
   TWorkflow::TBatchSummary Summary;
-  if (FFileList)
-    Summary = FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings(), *OnlyUnfinished);
-  ProgressBar1->setValue(0);
-  lblInfo->setText(qt::ToQt(BatchEndText(Summary)));
+  {
+    SetBatchControlsEnabled(false);
+    ++FBusy;
+    FConverting = true;
+    FStopNowAsked = false;
+    BeginBatchShare(*OnlyUnfinished);
+    // The computer stays awake and the task bar shows the progress until the batch ends,
+    // however it ends.
+    qt::TDesktopBatch OnDesktop(*FDesktop, "正在转换视频");
+    FDesktopBatch = &OnDesktop;
+    // Whatever ends the batch, the window is unlocked again.
+    struct TUnlock {
+      TFrmMain& Form;
+      ~TUnlock() {
+        Form.FDesktopBatch = nullptr;
+        Form.FConverting = false;
+        Form.SetBatchControlsEnabled(true);
+        Form.Release();
+        if (!Form.FHeldFiles.empty()) Form.AddFilesSoon(std::exchange(Form.FHeldFiles, {}));
+      }
+    } Unlock{*this};
+    if (FFileList)
+      Summary = FWorkflow->ConvertAll(*FFileList, Folder, CurrentSettings(), *OnlyUnfinished);
+    ProgressBar1->setValue(0);
+    lblInfo->setText(qt::ToQt(BatchEndText(Summary)));
+  }
+  // A user who is in another window hears of the end; one who closed the window does not.
+  if (!FBatchEntries.empty() && !FCloseRequested && !FCloseConfirmed && !UserSeesWindow()) {
+    const auto [Title, Body] = BatchNotice(Summary, Summary.Stopped || FStopNowAsked);
+    FDesktop->ShowNotice(Title, Body);
+  }
 }
 
 std::string TFrmMain::BatchEndText(const TWorkflow::TBatchSummary& Summary) {
   if (Summary.Stopped) return "转换已停止";
   if (Summary.Failed > 0) return "转换完成，" + std::to_string(Summary.Failed) + " 个失败";
   return "转换完成";
+}
+
+std::pair<std::string, std::string> TFrmMain::BatchNotice(const TWorkflow::TBatchSummary& Summary,
+                                                          bool Stopped) {
+  std::string Body;
+  if (Summary.Done > 0) Body = std::to_string(Summary.Done) + " 个文件完成";
+  if (Summary.Failed > 0)
+    Body += (Body.empty() ? "" : "，") + std::to_string(Summary.Failed) + " 个失败";
+  return {Stopped ? "转换已停止" : "转换完成", Body};
+}
+
+bool TFrmMain::UserSeesWindow() const {
+  const QWidget* Active = QApplication::activeWindow();
+  return Active && (Active == this || isAncestorOf(Active));
+}
+
+void TFrmMain::BeginBatchShare(bool OnlyUnfinished) {
+  FBatchEntries.clear();
+  FBatchRunning = -1;
+  FBatchPosition = 0;
+  FBatchShare = 0;
+  if (!FFileList) return;
+  for (std::size_t Index = 0; Index < FFileList->size(); ++Index) {
+    if (!OnlyUnfinished || (*FFileList)[Index]->Status != StatusDone)
+      FBatchEntries.push_back(static_cast<int>(Index));
+  }
+}
+
+void TFrmMain::ShowBatchShare() {
+  if (!FDesktopBatch || !FFileList || !FWorkflow) return;
+  const int Running = FWorkflow->RunningIndex();
+  std::vector<TReckonedEntry> Entries;
+  int Ended = 0;
+  for (const int Index : FBatchEntries) {
+    if (static_cast<std::size_t>(Index) >= FFileList->size()) continue;
+    const TFileInfo& Entry = *(*FFileList)[static_cast<std::size_t>(Index)];
+    const bool IsRunning = Index == Running;
+    const bool HasEnded = !IsRunning && !FWorkflow->WillConvert(Index);
+    // Skipped in this batch: no part of it.
+    if (HasEnded && Entry.Status == StatusSkipped) continue;
+    Ended += HasEnded ? 1 : 0;
+    Entries.push_back({Entry.Duration, IsRunning ? FBatchPosition : 0, HasEnded});
+  }
+  const double Share = BatchShareDone(Entries).value_or(
+      Entries.empty() ? 1.0 : static_cast<double>(Ended) / static_cast<double>(Entries.size()));
+  FBatchShare = std::max(FBatchShare, Share);
+  FDesktopBatch->Progress(FBatchShare);
 }
 
 std::optional<bool> TFrmMain::AskWhichToConvert() {
@@ -464,7 +531,10 @@ void TFrmMain::AskToStop() {
                                          {"立即停止", "完成当前文件后停止", "继续转换"}, 2, 2);
   // The batch may have ended while the question was open.
   if (!FConverting) return;
-  if (Answer == 0) FWorkflow->StopNow();
+  if (Answer == 0) {
+    FStopNowAsked = true;
+    FWorkflow->StopNow();
+  }
   if (Answer == 1) {
     FWorkflow->StopAfterCurrent();
     btnConvert->setEnabled(false);
@@ -552,14 +622,29 @@ void TFrmMain::ProgressRangeChanged(std::int32_t Max) {
 
 void TFrmMain::ProgressChanged(std::int32_t Position) {
   ProgressBar1->SetPosition(Position);
+  if (!FDesktopBatch) return;
+  // A run's end sets the bar back to 0; the entry's share stays until it counts as ended.
+  const int Running = FWorkflow->RunningIndex();
+  if (Running != FBatchRunning) {
+    FBatchRunning = Running;
+    FBatchPosition = 0;
+  }
+  FBatchPosition = std::max(FBatchPosition, Position);
+  ShowBatchShare();
 }
 
 void TFrmMain::InfoChanged(const std::string& Text) {
   lblInfo->setText(qt::ToQt(Text));
 }
 
-void TFrmMain::EntryChanged(int /*Index*/) {
+void TFrmMain::EntryChanged(int Index) {
   lvwFiles->Refresh();
+  if (!FDesktopBatch || !FFileList || Index < 0 ||
+      static_cast<std::size_t>(Index) >= FFileList->size())
+    return;
+  if ((*FFileList)[static_cast<std::size_t>(Index)]->Status == StatusFailed)
+    FDesktopBatch->EntryFailed();
+  ShowBatchShare();
 }
 
 void TFrmMain::ProgressTextChanged(const std::string& Text) {

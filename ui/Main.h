@@ -16,6 +16,10 @@
 // the running child (a batch asks first) and closes only once the handler that holds the queue
 // has let go of it.
 //
+// While a batch runs, the desktop (qt::TDesktop) keeps the computer awake and shows the batch's
+// share done on the window's task-bar button; a batch that ends while the user is in another
+// window ends with a notice.
+//
 // Threads: everything runs on the interface thread; the workflow's runner handlers reach the
 // window only through MainThreadQueue::Synchronize.
 #pragma once
@@ -29,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/EncoderCommand.h"
@@ -52,6 +57,8 @@ namespace marlovent {
 
 namespace qt {
 class TApplication;
+class TDesktop;
+class TDesktopBatch;
 class TDialogs;
 class TLabel;
 class TProgressBar;
@@ -129,6 +136,9 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   TCommandRunner* CommandRunner1 = nullptr;
   TCommandRunner* CommandRunner2 = nullptr;
 
+  // The desktop around the window: sleep held back, task-bar progress, notices.
+  std::unique_ptr<qt::TDesktop> FDesktop;
+
   std::string FAppDir;                   // the program's folder, ending in "/"
   std::unique_ptr<TFileList> FFileList;  // the queue; exists from FormCreate to FormClose
 
@@ -199,6 +209,16 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   // The stop question of a running batch, and what its answer asks of the workflow.
   void AskToStop();
   static std::string BatchEndText(const TWorkflow::TBatchSummary& Summary);
+  // The desktop's notice of a batch's end: its summary and its body.
+  static std::pair<std::string, std::string> BatchNotice(const TWorkflow::TBatchSummary& Summary,
+                                                         bool Stopped);
+  // The entries a batch sets out to convert, for its share done.
+  void BeginBatchShare(bool OnlyUnfinished);
+  // Tells the desktop the running batch's share done: of the lengths (the entries that have
+  // run, and the running one's second), or of the entries' count where no length is known.
+  void ShowBatchShare();
+  // True while the window, or one of its boxes, is the active window.
+  bool UserSeesWindow() const;
   // The queue's menu for the entry at Row, at the screen point At; only the items that the
   // entry's state allows.
   void ShowEntryMenu(int Row, const QPoint& At);
@@ -237,6 +257,12 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   int FClears = 0;  // counts "清空", so that an add sees that the queue was cleared meanwhile //
                     // the add loop runs
   std::deque<std::string> FPendingAdds;
+  qt::TDesktopBatch* FDesktopBatch = nullptr;  // the running batch on the desktop
+  std::vector<int> FBatchEntries;              // the entries the running batch set out to convert
+  int FBatchRunning = -1;                      // the running entry, and the second it has reached
+  std::int32_t FBatchPosition = 0;
+  double FBatchShare = 0;               // the share done the desktop shows; it never goes back
+  bool FStopNowAsked = false;           // the user stopped the running batch at once
   std::vector<std::string> FHeldFiles;  // handed over during the batch, queued at its end
 };
 

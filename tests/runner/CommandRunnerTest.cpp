@@ -185,6 +185,34 @@ TEST(CommandRunner, AThrowingLineHandlerEndsTheRunAndIsReported) {
   EXPECT_EQ(Runner.ExitCode(), 128 + SIGKILL);  // the child did not outlive the run
 }
 
+TEST(CommandRunner, OnStartedTellsTheChildsIdBeforeAnyOutput) {
+  TCommandRunner Runner;
+  std::atomic<int> Calls{0};
+  std::atomic<unsigned long> Id{0};
+  std::atomic<int> LinesBefore{-1};
+  Runner.OnStarted = [&](TCommandRunner& Sender) {
+    ++Calls;
+    Id = Sender.ChildProcessId().value_or(0);
+    LinesBefore = static_cast<int>(Sender.Lines.Count());
+  };
+  Runner.CommandLine = Child({"pid"});
+  Runner.Execute();
+  ASSERT_TRUE(Eventually([&] { return !Runner.IsRunning(); }));
+  Runner.Stop();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(LinesBefore, 0);
+  EXPECT_EQ(Runner.Lines.Snapshot(), std::vector<std::string>{"pid " + std::to_string(Id)});
+  EXPECT_EQ(Runner.ChildProcessId(), std::nullopt);  // the run has ended
+
+  // A handler that throws ends the run, as a broken line handler does.
+  Runner.OnStarted = [](TCommandRunner&) { throw std::runtime_error("start broke"); };
+  Runner.CommandLine = Child({"s", "30000"});
+  Runner.Execute();
+  ASSERT_TRUE(Eventually([&] { return !Runner.IsRunning(); }));
+  Runner.Stop();
+  EXPECT_EQ(Runner.RunError(), "start broke");
+}
+
 TEST(CommandRunner, AThrowingEndHandlerIsReportedAndStopReturns) {
   TCommandRunner Runner;
   Runner.OnTerminated = [](TCommandRunner&) { throw std::logic_error("end broke"); };

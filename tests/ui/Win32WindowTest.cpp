@@ -2,9 +2,12 @@
 // and the encoder and the player receive their command lines with "\" paths, blanks and
 // hanzi exactly as the templates write them. The stand-ins log the command line they got.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +15,10 @@
 
 #include "WindowTestSupport.h"
 #include "qt/Application.h"
+#include "qt/Desktop.h"
+#include "qt/Label.h"
 #include "qt/Text.h"
+#include "tests/helpers/ScopedPath.h"
 #include "tests/helpers/TempDir.h"
 
 namespace marlovent::testing {
@@ -130,6 +136,63 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandLineCase{"Hanzi", "工具\\", "视频\\片段.RMVB", "输出", "片段.3GP"},
         TCommandLineCase{"NewFolders", "tools\\", "in\\x.rm", "新 的\\两层", "x.3GP"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The desktop around a batch: a power request keeps the system awake during the batch and is
+// cleared at its end; once the shell has made the window's task-bar button, ITaskbarList3 shows
+// the batch's progress and takes it off at the end; a tray icon's message tells a user who is
+// elsewhere. Wine's shell shows none of it: the calls are made and succeed, and nothing waits.
+TEST(Win32DesktopTest, ABatchKeepsTheSystemAwakeShowsItsProgressAndEndsWithANotice) {
+  TTempDir Temp{"win32-desktop"};
+  const std::string Root = Temp.Path() + "\\";
+  const TScopedPath NoRealTools(Root);
+  const std::string Tools = Root + "tools\\";
+  std::filesystem::create_directories(Fs(Tools));
+  for (const char* Tool : {"ffmpeg", "mplayer"}) PlaceTool(Tools, Tool);
+  const std::string Good = Root + "good.rm", Bad = Root + "bad.rm";
+  std::ofstream(Fs(Good)) << "mplayer: say ID_LENGTH=4\n"
+                             "ffmpeg: say ffmpeg_release_time=1=ffmpeg_release_time\n"
+                             "ffmpeg: sleep 300\n"
+                             "ffmpeg: say ffmpeg_release_time=3=ffmpeg_release_time\n"
+                             "ffmpeg: sleep 300\n";
+  std::ofstream(Fs(Bad)) << "mplayer: say ID_LENGTH=4\nffmpeg: exit 1\n";
+
+  TScriptedDialogs& Dialogs = FreshDialogs();
+  const std::unique_ptr<TFrmMain> Form = StartWindow();
+  Form->FAppDir = Tools;
+  for (const std::string& Source : {Good, Bad}) {
+    Dialogs.Files.push_back({Source});
+    Form->btnAdd->click();
+  }
+  Dialogs.Folders.push_back({Root + "out"});
+  Form->Button8->click();
+  // What the shell sends once the window's task-bar button exists (Wine's shell does not).
+  const auto Window = reinterpret_cast<HWND>(Form->winId());
+  ::SendMessageW(Window, ::RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+
+  bool AwakeWhileEncoding = false, ShownWhileEncoding = false;
+  QTimer Sampler;
+  QObject::connect(&Sampler, &QTimer::timeout, [&] {
+    if (!Form->CommandRunner1->IsRunning()) return;
+    const qt::TDesktop::TState State = Form->FDesktop->State();
+    AwakeWhileEncoding = AwakeWhileEncoding || State.KeptAwake;
+    ShownWhileEncoding = ShownWhileEncoding || State.ProgressShown;
+  });
+  Sampler.start(5);
+  const auto Start = std::chrono::steady_clock::now();
+  Form->btnConvert->click();
+  const auto Took = std::chrono::steady_clock::now() - Start;
+  Sampler.stop();
+
+  EXPECT_LT(Took, std::chrono::seconds(20));
+  EXPECT_EQ(qt::FromQt(Form->lblInfo->text()), "转换完成，1 个失败");
+  EXPECT_TRUE(AwakeWhileEncoding);
+  EXPECT_TRUE(ShownWhileEncoding);
+  const qt::TDesktop::TState After = Form->FDesktop->State();
+  EXPECT_FALSE(After.KeptAwake);
+  EXPECT_FALSE(After.ProgressShown);
+  EXPECT_EQ(After.Notices, 1);  // the window was not the active one
+  EXPECT_TRUE(Dialogs.NothingShown());
+}
 
 }  // namespace
 }  // namespace marlovent::testing

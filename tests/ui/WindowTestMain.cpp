@@ -9,6 +9,9 @@
 
 #include "WindowTestSupport.h"
 #include "tests/helpers/StandInTools.h"
+#ifndef _WIN32
+#include "tests/ui/TestBuses.h"
+#endif
 
 namespace marlovent::testing {
 namespace {
@@ -57,6 +60,12 @@ int main(int Argc, char** Argv) {
   // Offscreen unless the command line (-platform) or the environment says otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     marlovent::testing::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+#ifndef _WIN32
+  // No test's window, nor a program a test starts, meets the desktop of the user who runs the
+  // tests: only the buses a test starts for it (TestBuses.h).
+  for (const char* Bus : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+    marlovent::testing::SetEnvironment(Bus, marlovent::testing::TTestBuses::NoBus);
+#endif
     // The programs that a test starts meet only programs of the same run (qt/MeetingPoint.h),
     // never the desktop's own Marlovent nor those of a test that runs beside: a runtime folder of
     // this run's own holds their sockets, and a name of its own tells them apart on Windows.
