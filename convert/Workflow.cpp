@@ -113,9 +113,11 @@ TWorkflow::TBatchSummary TWorkflow::ConvertAll(TFileList& Queue, const std::stri
     if (Status == StatusDone) ++Summary.Done;
     if (Status == StatusFailed) ++Summary.Failed;
   }
-  for (int Index = 0; Index < Count; ++Index)
-    if (FToConvert[Index]) Summary.Stopped = true;
-  Summary.Stopped = Summary.Stopped && (FStopped || FStopAfterCurrent);
+  bool Left = false;
+  for (int Index = 0; Index < Count; ++Index) Left = Left || FToConvert[Index];
+  // A stop at once ends the batch as stopped also on its last entry; a stop after the current
+  // file only when entries were left.
+  Summary.Stopped = FStopped || (FStopAfterCurrent && Left);
   FView.ProgressTextChanged({});
   return Summary;
 }

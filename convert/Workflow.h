@@ -63,7 +63,8 @@ class TWorkflow {
   // How a batch ended.
   struct TBatchSummary {
     int Done = 0, Failed = 0;
-    bool Stopped = false;  // a stop request ended it before its last entry
+    bool Stopped = false;  // stopped at once (also on its last entry), or after the current
+                           // file with entries left
   };
   // Converts the entries of Queue in order into Folder with Settings: every entry, or only those
   // that are not done yet (OnlyUnfinished). Each entry reads "转换中" and its percent while it

@@ -213,6 +213,19 @@ TEST_F(ConvertWorkflowTest, StopRequestsOfARunningBatch) {
   }
 }
 
+// "立即停止" on the only entry: the batch reads as stopped, not as done.
+TEST_F(ConvertWorkflowTest, StopNowOnTheLastEntryStopsTheBatch) {
+  Queue("only.rm", "ffmpeg: say ffmpeg_release_time=2=ffmpeg_release_time\nffmpeg: hang\n");
+  View.OnProgress = [&](std::int32_t Position) {
+    if (Position == 2) InTheWait = [&] { Workflow.StopNow(); };
+  };
+  const TWorkflow::TBatchSummary Summary = Workflow.ConvertAll(
+      List, Out, TEncoderSettings{"120K", "14.985", "176x144", "8000", "12.2K", 0});
+  EXPECT_TRUE(Summary.Stopped);
+  EXPECT_EQ(Statuses(), Strings{"已停止"});
+  EXPECT_FALSE(fs::exists(Fs(Out + "only.3GP")));
+}
+
 // While an entry runs it reads "转换中" and its percent, which changes as the encoder goes on.
 TEST_F(ConvertWorkflowTest, TheRunningEntryShowsItsPercent) {
   Queue("a.rm",
