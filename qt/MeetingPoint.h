@@ -28,6 +28,10 @@
 
 namespace marlovent::qt {
 
+// Text as a part of a meeting point's name: letters, digits, "." and "-" stay; anything else
+// becomes "_".
+std::string MeetingPointPart(const std::string& Text);
+
 class TMeetingPoint {
  public:
   using TClock = std::chrono::steady_clock;

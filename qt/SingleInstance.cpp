@@ -8,6 +8,16 @@
 
 namespace marlovent::qt {
 
+std::string MeetingPointPart(const std::string& Text) {
+  std::string Out = Text;
+  for (char& C : Out) {
+    const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
+                       C == '.' || C == '-';
+    if (!Plain) C = '_';
+  }
+  return Out;
+}
+
 namespace {
 
 // A program that is closing answers HandOverEnding, and one that ends while a start talks to

@@ -38,17 +38,6 @@ std::string Environment(const char* Name) {
   return qgetenv(Name).toStdString();
 }
 
-// Letters, digits, "." and "-" stay; anything else becomes "_".
-std::string Tidy(const std::string& Text) {
-  std::string Out = Text;
-  for (char& C : Out) {
-    const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
-                       C == '.' || C == '-';
-    if (!Plain) C = '_';
-  }
-  return Out;
-}
-
 // The desktop session's display: the Wayland display, else the X display without its screen
 // number (":0.0" is ":0"); "none" without either.
 std::string SessionDisplay() {
@@ -89,10 +78,10 @@ std::string RuntimeFolder() {
 std::string SessionMeetingPoint() {
   const std::string Folder = RuntimeFolder();
   if (Folder.empty()) return {};
-  std::string Name =
-      Folder + "/marlovent-" + std::to_string(::getuid()) + "-" + Tidy(SessionDisplay());
+  std::string Name = Folder + "/marlovent-" + std::to_string(::getuid()) + "-" +
+                     MeetingPointPart(SessionDisplay());
   const std::string Instance = Environment("MARLOVENT_INSTANCE");
-  if (!Instance.empty()) Name += "-" + Tidy(Instance);
+  if (!Instance.empty()) Name += "-" + MeetingPointPart(Instance);
   return Name;
 }
 

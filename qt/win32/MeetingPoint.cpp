@@ -44,17 +44,6 @@ std::string LastErrorText(const std::string& What) {
   return What + ": " + platform::SystemErrorText(int(Error));
 }
 
-// Letters, digits, "." and "-" stay; anything else becomes "_".
-std::string Tidy(const std::string& Text) {
-  std::string Out = Text;
-  for (char& C : Out) {
-    const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
-                       C == '.' || C == '-';
-    if (!Plain) C = '_';
-  }
-  return Out;
-}
-
 // The user's SID as text ("S-1-5-21-..."), or empty.
 std::string UserSid() {
   HANDLE Raw = nullptr;
@@ -99,9 +88,10 @@ std::string SessionMeetingPoint() {
   const std::string Sid = UserSid();
   DWORD Session = 0;
   if (Sid.empty() || !::ProcessIdToSessionId(::GetCurrentProcessId(), &Session)) return {};
-  std::string Name = "\\\\.\\pipe\\marlovent-" + Tidy(Sid) + "-" + std::to_string(Session);
+  std::string Name =
+      "\\\\.\\pipe\\marlovent-" + MeetingPointPart(Sid) + "-" + std::to_string(Session);
   const std::string Instance = FromQt(qEnvironmentVariable("MARLOVENT_INSTANCE"));
-  if (!Instance.empty()) Name += "-" + Tidy(Instance);
+  if (!Instance.empty()) Name += "-" + MeetingPointPart(Instance);
   return Name;
 }
 
