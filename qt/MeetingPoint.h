@@ -64,4 +64,7 @@ class TMeetingPoint {
   std::unique_ptr<TSystem> FSystem;
 };
 
+// Whole milliseconds from now until Deadline, for the systems' waits: 0 once it has passed.
+int MsLeft(TMeetingPoint::TClock::time_point Deadline);
+
 }  // namespace marlovent::qt

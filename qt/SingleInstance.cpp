@@ -1,5 +1,7 @@
 #include "qt/SingleInstance.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <utility>
 
@@ -16,6 +18,13 @@ std::string MeetingPointPart(const std::string& Text) {
     if (!Plain) C = '_';
   }
   return Out;
+}
+
+int MsLeft(TMeetingPoint::TClock::time_point Deadline) {
+  const auto Left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TMeetingPoint::TClock::now())
+          .count();
+  return int(std::clamp<long long>(Left, 0, INT_MAX));
 }
 
 namespace {

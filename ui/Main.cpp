@@ -431,7 +431,6 @@ void TFrmMain::btnConvertClick() {
     SetBatchControlsEnabled(false);
     ++FBusy;
     FConverting = true;
-    FStopNowAsked = false;
     BeginBatchShare(*OnlyUnfinished);
     // The computer stays awake and the task bar shows the progress until the batch ends,
     // however it ends.
@@ -455,7 +454,7 @@ void TFrmMain::btnConvertClick() {
   }
   // A user who is in another window hears of the end; one who closed the window does not.
   if (!FBatchEntries.empty() && !FCloseRequested && !FCloseConfirmed && !UserSeesWindow()) {
-    const auto [Title, Body] = BatchNotice(Summary, Summary.Stopped || FStopNowAsked);
+    const auto [Title, Body] = BatchNotice(Summary);
     FDesktop->ShowNotice(Title, Body);
   }
 }
@@ -466,13 +465,12 @@ std::string TFrmMain::BatchEndText(const TWorkflow::TBatchSummary& Summary) {
   return "转换完成";
 }
 
-std::pair<std::string, std::string> TFrmMain::BatchNotice(const TWorkflow::TBatchSummary& Summary,
-                                                          bool Stopped) {
+std::pair<std::string, std::string> TFrmMain::BatchNotice(const TWorkflow::TBatchSummary& Summary) {
   std::string Body;
   if (Summary.Done > 0) Body = std::to_string(Summary.Done) + " 个文件完成";
   if (Summary.Failed > 0)
     Body += (Body.empty() ? "" : "，") + std::to_string(Summary.Failed) + " 个失败";
-  return {Stopped ? "转换已停止" : "转换完成", Body};
+  return {Summary.Stopped ? "转换已停止" : "转换完成", Body};
 }
 
 bool TFrmMain::UserSeesWindow() const {
@@ -531,10 +529,7 @@ void TFrmMain::AskToStop() {
                                          {"立即停止", "完成当前文件后停止", "继续转换"}, 2, 2);
   // The batch may have ended while the question was open.
   if (!FConverting) return;
-  if (Answer == 0) {
-    FStopNowAsked = true;
-    FWorkflow->StopNow();
-  }
+  if (Answer == 0) FWorkflow->StopNow();
   if (Answer == 1) {
     FWorkflow->StopAfterCurrent();
     btnConvert->setEnabled(false);

@@ -210,8 +210,7 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   void AskToStop();
   static std::string BatchEndText(const TWorkflow::TBatchSummary& Summary);
   // The desktop's notice of a batch's end: its summary and its body.
-  static std::pair<std::string, std::string> BatchNotice(const TWorkflow::TBatchSummary& Summary,
-                                                         bool Stopped);
+  static std::pair<std::string, std::string> BatchNotice(const TWorkflow::TBatchSummary& Summary);
   // The entries a batch sets out to convert, for its share done.
   void BeginBatchShare(bool OnlyUnfinished);
   // Tells the desktop the running batch's share done: of the lengths (the entries that have
@@ -262,7 +261,6 @@ class TFrmMain final : public QWidget, private TWorkflowView {
   int FBatchRunning = -1;                      // the running entry, and the second it has reached
   std::int32_t FBatchPosition = 0;
   double FBatchShare = 0;               // the share done the desktop shows; it never goes back
-  bool FStopNowAsked = false;           // the user stopped the running batch at once
   std::vector<std::string> FHeldFiles;  // handed over during the batch, queued at its end
 };
 

@@ -134,6 +134,12 @@ bool Answers(const QString& Address) {
   return false;
 }
 
+QDBusMessage Call(const char* Service, const char* Path, const char* Interface,
+                  const char* Method) {
+  return QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Path),
+                                        QLatin1String(Interface), QLatin1String(Method));
+}
+
 // A connection of the desktop's own to one bus. It is made when a batch or a notice needs it,
 // again after it was lost, and read from the environment each time, so a bus that was missing
 // or has restarted is found at the next batch. Closing it ends whatever the desktop's services
@@ -175,10 +181,9 @@ class TBus {
     if (!Bus || !FUnconfirmed) return;
     FUnconfirmed = false;
     // Messages leave in order: the bus's answer to a ping comes after all of them.
-    Bus->call(QDBusMessage::createMethodCall(
-                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                  QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
-              QDBus::Block, static_cast<int>(TDesktop::BusTimeOut.count()));
+    Bus->call(
+        Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping"),
+        QDBus::Block, static_cast<int>(TDesktop::BusTimeOut.count()));
   }
 
  private:
@@ -193,12 +198,6 @@ class TBus {
   std::optional<QDBusConnection> FConnection;
   bool FUnconfirmed = false;  // sent since the last flush
 };
-
-QDBusMessage Call(const char* Service, const char* Path, const char* Interface,
-                  const char* Method) {
-  return QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Path),
-                                        QLatin1String(Interface), QLatin1String(Method));
-}
 
 }  // namespace
 

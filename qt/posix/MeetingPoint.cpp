@@ -10,8 +10,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTimer>
-#include <algorithm>
-#include <climits>
 
 #include "qt/HandOverMessage.h"
 #include "qt/SingleInstance.h"
@@ -27,12 +25,6 @@ using TClock = TMeetingPoint::TClock;
 constexpr int MessageLimitMs = 10000;
 // How long closing the point waits for a start that holds the lock.
 constexpr int CloseLockMs = 2000;
-
-int MsLeft(TClock::time_point Deadline) {
-  const auto Left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
-  return int(std::clamp<long long>(Left, 0, INT_MAX));
-}
 
 std::string Environment(const char* Name) {
   return qgetenv(Name).toStdString();

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWinEventNotifier>
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 #include "platform/SystemError.h"
@@ -32,12 +31,6 @@ constexpr int MessageLimitMs = 10000;
 constexpr int TakeRounds = 50;
 // Waits for a start that fail in a row before the program stops serving the point.
 constexpr int MaxFailedConnects = 100;
-
-DWORD MsLeft(TClock::time_point Deadline) {
-  const auto Left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
-  return DWORD(std::clamp<long long>(Left, 0, INT_MAX));
-}
 
 std::string LastErrorText(const std::string& What) {
   const DWORD Error = ::GetLastError();

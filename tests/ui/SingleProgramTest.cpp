@@ -176,25 +176,27 @@ class TRawStart {
 #endif
 };
 
-// The program of this test holds the point and answers from the event loop.
+// The program of this test holds the point and answers from the event loop; Got collects
+// the files handed over to it.
 class MeetingPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
     OwnInstance();
     Point = qt::SessionMeetingPoint();
     ASSERT_FALSE(Point.empty());
+    Program = std::make_unique<qt::TSingleProgram>(Point);
+    ASSERT_EQ(Program->Start({}, seconds(10)), qt::TSingleProgram::TStart::First);
+    Program->OnHandOver([this](Strings Files) {
+      Got.push_back(std::move(Files));
+      return true;
+    });
   }
   std::string Point;
+  std::vector<Strings> Got;  // before Program, whose handler fills it
+  std::unique_ptr<qt::TSingleProgram> Program;
 };
 
 TEST_F(MeetingPointTest, AMessageThatComesInPiecesIsAnsweredOnceWhole) {
-  qt::TSingleProgram Program(Point);
-  ASSERT_EQ(Program.Start({}, seconds(10)), qt::TSingleProgram::TStart::First);
-  std::vector<Strings> Got;
-  Program.OnHandOver([&](Strings Files) {
-    Got.push_back(std::move(Files));
-    return true;
-  });
   TRawStart Start(Point);
   ASSERT_TRUE(Start.Connected());
   const std::string Message = qt::EncodeHandOver(SomeFiles());
@@ -212,13 +214,6 @@ TEST_F(MeetingPointTest, AMessageThatComesInPiecesIsAnsweredOnceWhole) {
 }
 
 TEST_F(MeetingPointTest, AStartThatSendsNoMessageIsDroppedAndTheNextOneAnswered) {
-  qt::TSingleProgram Program(Point);
-  ASSERT_EQ(Program.Start({}, seconds(10)), qt::TSingleProgram::TStart::First);
-  std::vector<Strings> Got;
-  Program.OnHandOver([&](Strings Files) {
-    Got.push_back(std::move(Files));
-    return true;
-  });
   {
     TRawStart Garbage(Point);
     ASSERT_TRUE(Garbage.Connected());
