@@ -204,14 +204,17 @@ TEST_P(ProgramEndWithABoxOpen, EndsAtOnceAndLeavesNothing) {
 
   const pid_t Program = StartProgram({MARLOVENT_PROGRAMHOST, Tools, Source, Output, "close"});
   ASSERT_GT(Program, 0);
-  const bool BoxOpen =
-      Within(std::chrono::seconds(30), [&] { return fs::exists(Tools + "box.open"); });
-  const int Encoder = LoggedPid(Tools, "ffmpeg");
+  // The close question can open before the encoder it asks about has logged its pid.
+  int Encoder = -1;
+  const bool BoxOpen = Within(std::chrono::seconds(30), [&] {
+    Encoder = LoggedPid(Tools, "ffmpeg");
+    return fs::exists(Tools + "box.open") && (Case.FolderFails || Encoder > 0);
+  });
   const bool Ours = Case.FolderFails || (Encoder > 0 && IsRunnerChildOf(Encoder, Program));
   ::kill(Program, BoxOpen ? Case.Signal : SIGKILL);
   int Status = 0;
   const bool Ended = EndedWithin(Program, std::chrono::seconds(5), Status);
-  ASSERT_TRUE(BoxOpen) << "no box opened";
+  ASSERT_TRUE(BoxOpen) << "no box opened, or the encoder did not start";
   ASSERT_TRUE(Ours) << "pid " << Encoder << " is not the program's encoder";
   ASSERT_TRUE(Ended) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "wait status " << Status;
