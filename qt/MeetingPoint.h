@@ -12,7 +12,7 @@
 // with another NAME are of another session (the tests give each test its own).
 //
 // SessionMeetingPoint (SingleInstance.h) gives the name; the implementations are in
-// posix/MeetingPoint.cpp and win32/MeetingPoint.cpp.
+// posix/MeetingPoint.cpp and win32/MeetingPoint.cpp, what both share in MeetingPoint.cpp.
 //
 // One TMeetingPoint per TSingleProgram, on the interface thread: either it connected to the
 // running program (Exchange), or it took the point and, once Serve is called, answers each

@@ -1,7 +1,5 @@
 #include "qt/SingleInstance.h"
 
-#include <algorithm>
-#include <climits>
 #include <exception>
 #include <utility>
 
@@ -9,23 +7,6 @@
 #include "qt/MeetingPoint.h"
 
 namespace marlovent::qt {
-
-std::string MeetingPointPart(const std::string& Text) {
-  std::string Out = Text;
-  for (char& C : Out) {
-    const bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
-                       C == '.' || C == '-';
-    if (!Plain) C = '_';
-  }
-  return Out;
-}
-
-int MsLeft(TMeetingPoint::TClock::time_point Deadline) {
-  const auto Left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TMeetingPoint::TClock::now())
-          .count();
-  return int(std::clamp<long long>(Left, 0, INT_MAX));
-}
 
 namespace {
 
